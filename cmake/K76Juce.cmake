@@ -1,0 +1,80 @@
+# How our own code meets JUCE.
+#
+# JUCE's modules are interface libraries whose sources are compiled into
+# every target that links them. Our own code is compiled once into static
+# libraries, so those libraries only see JUCE's headers and module
+# definitions (k76_juce_headers). The module code itself is compiled once
+# for the tests and tools (k76_juce) and once per plug-in target by
+# juce_add_plugin.
+
+set(K76_JUCE_MODULES
+  juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
+  juce_gui_extra juce_audio_basics juce_audio_formats juce_audio_processors
+  juce_audio_devices juce_audio_utils juce_dsp)
+
+# Module options shared by every target, so that every translation unit
+# sees JUCE's classes the same way.
+set(K76_JUCE_OPTIONS
+  JUCE_WEB_BROWSER=0
+  JUCE_USE_CURL=0
+  JUCE_DISPLAY_SPLASH_SCREEN=0
+  JUCE_VST3_CAN_REPLACE_VST2=0
+  JUCE_STRICT_REFCOUNTEDPOINTER=1
+  JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+get_target_property(K76_JUCE_MODULE_DIR juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
+
+add_library(k76_juce_headers INTERFACE)
+target_include_directories(k76_juce_headers SYSTEM INTERFACE ${K76_JUCE_MODULE_DIR})
+target_compile_definitions(k76_juce_headers INTERFACE
+  JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+  $<IF:$<CONFIG:DEBUG>,DEBUG=1;_DEBUG=1,NDEBUG=1;_NDEBUG=1>
+  LINUX=1
+  ${K76_JUCE_OPTIONS})
+foreach(module IN LISTS K76_JUCE_MODULES)
+  target_compile_definitions(k76_juce_headers INTERFACE JUCE_MODULE_AVAILABLE_${module}=1)
+endforeach()
+
+# Warnings for our own code: JUCE's recommended set.
+add_library(k76_warnings INTERFACE)
+target_link_libraries(k76_warnings INTERFACE juce::juce_recommended_warning_flags)
+
+# Sanitizer builds (CI runs the engine tests once this way).
+add_library(k76_sanitizers INTERFACE)
+if(K76_SANITIZE)
+  target_compile_options(k76_sanitizers INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(k76_sanitizers INTERFACE -fsanitize=address,undefined)
+endif()
+if(K76_TSAN)
+  target_compile_options(k76_sanitizers INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(k76_sanitizers INTERFACE -fsanitize=thread)
+endif()
+
+# Debian's JUCE is de-bundled: juce_audio_formats expects the system's FLAC
+# and Ogg Vorbis libraries and juce_graphics the system's PNG and JPEG
+# libraries, but its CMake links none of them.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(K76_AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg libpng libjpeg)
+
+# JUCE's module code compiled once for tests, benchmarks and tools. It
+# carries the VST3 host so the test host can load our own plug-in.
+add_library(k76_juce STATIC)
+target_link_libraries(k76_juce
+  PRIVATE
+    juce::juce_audio_utils juce::juce_dsp juce::juce_audio_processors
+    juce::juce_gui_extra juce::juce_recommended_config_flags
+  PUBLIC
+    k76_juce_headers k76_sanitizers PkgConfig::K76_AUDIO_CODECS)
+target_compile_definitions(k76_juce PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_STANDALONE_APPLICATION=1)
+# GCC 12 warns about JUCE's own ListenerList at -O3; quiet for JUCE only.
+target_compile_options(k76_juce PRIVATE -w)
+
+# Declares one of our static libraries: JUCE headers, our warning flags.
+function(k76_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name}
+    PUBLIC k76_juce_headers k76_sanitizers ${ARG_DEPENDS}
+    PRIVATE k76_warnings juce::juce_recommended_config_flags)
+endfunction()

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+// Building blocks shared by the stage units: the model diode and its
+// lookup tables, the tanh-knee soft clipper, the trapezoidal state-variable
+// filter section and the one-pole smoothing law.
+namespace k76
+{
+namespace DiodeModel
+{
+// Model diode: saturation current and emission coefficient times thermal voltage.
+constexpr double saturationCurrent = 2.52e-9;
+constexpr double nVt = 0.045292704;
+
+// Voltage across a resistor R in parallel with the diode carrying current I.
+double parallelVoltage (double resistance, double current);
+
+// parallelVoltage tabulated against the current, log-spaced from 1e-13 A to 0.1 A.
+class ParallelTable
+{
+public:
+    explicit ParallelTable (double resistance);
+
+    double voltage (double current) const;
+    double resistance() const { return values[0]; }
+
+    static constexpr int numCurrents = 600;
+
+private:
+    // Entry 0 holds R; entries 1..600 the voltages at the tabulated currents.
+    std::array<double, numCurrents + 1> values {};
+};
+
+// A network with the diode in series: 480 (voltage, current) pairs with the
+// currents log-spaced from 1e-13 A to 0.1 A and the voltages rising.
+class SeriesTable
+{
+public:
+    // networkVoltage gives the network's voltage at a current.
+    explicit SeriesTable (const std::function<double (double)>& networkVoltage);
+
+    double current (double voltage) const;
+
+    static constexpr int numPoints = 480;
+    double voltageAt (int i) const { return voltages[(size_t) i]; }
+    double currentAt (int i) const { return currents[(size_t) i]; }
+
+private:
+    std::array<double, numPoints> voltages {};
+    std::array<double, numPoints> currents {};
+};
+} // namespace DiodeModel
+
+// Tanh-knee clipper: linear below the knee, approaching the limit above it.
+struct SoftClipper
+{
+    float limit = 1.0f;
+    float knee = 0.9f;
+
+    float process (float x) const noexcept
+    {
+        const float a = std::abs (x);
+        if (! (a > knee)) // also passes NaN through unchanged
+            return x;
+        const float span = limit - knee;
+        const float y = knee + span * std::tanh ((a - knee) / span);
+        return x < 0.0f ? -y : y;
+    }
+};
+
+// Trapezoidal (zero-delay-feedback) state-variable filter section.
+struct SvfSection
+{
+    struct Output
+    {
+        float bp;
+        float lp;
+    };
+
+    float g = 0.0f, k = 1.0f, a1 = 1.0f, a2 = 0.0f, a3 = 0.0f;
+    float ic1eq = 0.0f, ic2eq = 0.0f;
+
+    // Recomputes the coefficients only; the integrator states carry on.
+    void setup (double frequency, float damping, double sampleRate) noexcept
+    {
+        const double f = std::fmin (frequency, 0.45 * sampleRate);
+        g = static_cast<float> (std::tan (3.14159265358979323846 * f / sampleRate));
+        k = damping;
+        a1 = 1.0f / (1.0f + g * (g + k));
+        a2 = g * a1;
+        a3 = g * a2;
+    }
+
+    Output tick (float x) noexcept
+    {
+        const float d = x - ic2eq;
+        const float bp = a1 * ic1eq + a2 * d;
+        const float lp = ic2eq + a2 * ic1eq + a3 * d;
+        ic1eq = 2.0f * bp - ic1eq;
+        ic2eq = 2.0f * lp - ic2eq;
+        return { bp, lp };
+    }
+
+    float highPass (float x, Output o) const noexcept { return x - k * o.bp - o.lp; }
+    float allPass (float x, Output o) const noexcept { return x - 2.0f * k * o.bp; }
+
+    void reset() noexcept { ic1eq = ic2eq = 0.0f; }
+};
+
+// One-pole smoothing with time constant tau seconds: c = exp(-1 / (tau * fs)).
+inline double onePoleCoefficient (double tauSeconds, double sampleRate)
+{
+    return std::exp (-1.0 / (tauSeconds * sampleRate));
+}
+
+// y <- x + (y - x) * c
+template <typename T>
+inline T onePole (T y, T x, T c) noexcept
+{
+    return x + (y - x) * c;
+}
+
+// Clears non-finite running state: a NaN or infinity that got into a
+// filter or detector is replaced by zero so the unit recovers.
+template <typename T>
+inline T finiteOr (T value, T fallback = T (0)) noexcept
+{
+    return std::isfinite (value) ? value : fallback;
+}
+} // namespace k76
