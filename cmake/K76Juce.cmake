@@ -65,7 +65,8 @@ target_link_libraries(k76_juce
     juce::juce_gui_extra juce::juce_recommended_config_flags
   PUBLIC
     k76_juce_headers k76_sanitizers PkgConfig::K76_AUDIO_CODECS)
-target_compile_definitions(k76_juce PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_STANDALONE_APPLICATION=1)
+# Modal loops let tests drive the message loop (MessageManager::runDispatchLoopUntil).
+target_compile_definitions(k76_juce PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_STANDALONE_APPLICATION=1 JUCE_MODAL_LOOPS_PERMITTED=1)
 # GCC 12 warns about JUCE's own ListenerList at -O3; quiet for JUCE only.
 target_compile_options(k76_juce PRIVATE -w)
 

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "engine/AudioTapFifo.h"
 #include "engine/BuildSettings.h"
+#include "engine/dsp/AcxCheck.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -53,18 +57,204 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout
         createParameterLayout (const k76::BuildSettings& build, std::vector<std::pair<juce::String, float>>& fallbackValues);
 
+    //==============================================================================
+    // Stage order. Stage ids: 0 De-Esser, 1 Expander, 2 Compressor, 3 EQ, 4 Limiter.
+    // Slot k of an order sits in bits 3k..3k+2 of its code.
+    using StageOrder = std::array<int, 5>;
+    static constexpr int defaultStageOrderCode = 18056; // 0,1,2,3,4
+
+    static bool isValidStageOrder (const StageOrder& order) noexcept;
+    static int packStageOrder (const StageOrder& order) noexcept;
+    static StageOrder unpackStageOrder (int code) noexcept;
+    static juce::String stageOrderText (const StageOrder& order);
+
+    int getStageOrderCode() const noexcept { return stageOrderCode.load(); }
+    StageOrder decodeStageOrder() const noexcept { return unpackStageOrder (getStageOrderCode()); }
+    // Refuses anything that is not a permutation of 0..4 and keeps the current order.
+    bool setStageOrder (const StageOrder& order);
+    // Tells the host that state other than parameters changed (marks the project modified).
+    void notifyNonParameterStateChanged();
+
+    // Sets a property of the parameter state's root (without undo) under the
+    // lock that saving and restoring the state also take, so that a host
+    // thread never copies the tree while it changes.
+    void setStateProperty (const juce::Identifier& name, const juce::var& value);
+
+    //==============================================================================
+    // Meter snapshots for the editors (message thread). Peaks and reductions
+    // are the maxima since the previous read of the same set; -100 dB means no value.
+    struct MeterReadings
+    {
+        float inputPeak[2] { 0.0f, 0.0f };
+        float inputStagePeak[2] { 0.0f, 0.0f };
+        float outputPeak[2] { 0.0f, 0.0f };
+        float stageReduction[5] { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+        float clarifyReduction = 0.0f;
+        float limiterLevel = -100.0f;
+        float shortTermLufs = -100.0f;
+        float integratedLufs = -100.0f;
+        float riderLufs = -100.0f;
+        float loudnessGainDb = 0.0f;
+        float truePeakDbtp = -100.0f;
+        bool riderHolding = false;
+        bool ceilingLimited = false;
+        bool recordingHold = false;
+        float ceilingDbtp = -1.0f;
+        float measuredSeconds = 0.0f;
+        bool acxRunning = false;
+        float acxRmsDb = -100.0f;
+        float acxNoiseFloorDb = -100.0f;
+        float acxProgress = 0.0f;
+    };
+
+    struct StageViewReadings
+    {
+        float stageReduction[5] { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+        float clarifyBands[4] { 0.0f, 0.0f, 0.0f, 0.0f };
+        float inputPeak = 0.0f;
+        float outputPeak = 0.0f;
+    };
+
+    MeterReadings readMeterReadings();
+    StageViewReadings readCaptureSnapshot();
+
+    //==============================================================================
+    // Loudness control.
+    float targetLufs() const;
+    float ceilingDb() const;
+    float loudnessOffset() const;
+    void startMeasurement() noexcept;
+    bool captureLoudnessBase();
+    bool isMeasuring() const noexcept { return measuring.load(); }
+    void cancelMeasurement() noexcept { measuring.store (false); }
+    bool hasLoudnessBase() const noexcept { return baseKnown.load(); }
+    float getLoudnessBase() const noexcept { return loudnessBaseLufs.load(); }
+    bool isAcxCheckRunning() const noexcept { return acxRunning.load(); }
+    void startAcxCheck() noexcept;
+    void stopAcxCheck() noexcept { acxRunning.exchange (false); }
+    void updateLoudnessSettings();
+
+    //==============================================================================
+    // Audio taps for the displays.
+    void setPanelTaps (bool on) noexcept { panelTapsOn.store (on); }
+    void setGraphFeed (bool on) noexcept;
+    k76::AudioTapFifo& getEqTap() noexcept { return eqTap; }
+    k76::AudioTapFifo& getDeEsserTap() noexcept { return deEsserTap; }
+    k76::AudioTapFifo& getGraphInputTap() noexcept { return graphInputTap; }
+    k76::AudioTapFifo& getGraphOutputTap() noexcept { return graphOutputTap; }
+
 private:
+    friend struct TessaraTestAccess;
+
+    // A value that only the audio thread raises and a reader takes with an exchange against 0.
+    static void raiseMax (std::atomic<float>& value, float candidate) noexcept
+    {
+        if (candidate > value.load (std::memory_order_relaxed))
+            value.exchange (candidate);
+    }
+
+    // Audio-thread publication of one chunk's meter values.
+    struct ChunkMeters
+    {
+        float inputPeak[2] {};
+        float inputStagePeak[2] {};
+        float outputPeak[2] {};
+        float stageMax[5] {};
+        float clarifyReduction = 0.0f;
+        float clarifyBands[4] {};
+        bool clarifyRan = false;
+    };
+    void publishChunkMeters (const ChunkMeters& chunk, bool feedOn) noexcept;
+    void publishLatestValues() noexcept;
+
+    // The loudness units the settings update drives; thin so the update reads as its steps.
+    void restartRider (float gainDb) noexcept;
+    float riderGainDb() const noexcept;
+    void clearIntegration() noexcept;
+    void clearTruePeakMaximum() noexcept;
+    void setCeilingThreshold (float thresholdDb) noexcept;
+
     static BusesProperties makeBuses();
     juce::AudioProcessorValueTreeState::ParameterLayout buildLayout();
 
     const k76::BuildSettings& build;
 
     std::vector<std::pair<juce::String, bool>> soloMemory;
+    k76::AudioTapFifo eqTap, deEsserTap, graphInputTap, graphOutputTap;
     std::vector<std::pair<juce::String, float>> fallbackValues;
     juce::AudioProcessorValueTreeState parameterState;
     juce::AudioParameterBool* bypassParameter = nullptr;
 
+    // Held while the state tree is copied, replaced or has a root property written.
+    juce::CriticalSection stateLock;
+
+    k76::AcxCheck acx;
+
+    // Ceiling limiter thresholds: the ceiling less 0.1 dB, and its two linear values.
+    float ceilingThresholdDb = -1.1f;
+    float ceilingThresholdLinear = 0.0f;
+    float ceilingReleaseThresholdLinear = 0.0f;
+
+    // Loudness control state.
+    juce::SmoothedValue<float> loudnessOnRamp { 0.0f };
+    juce::SmoothedValue<float> ceilingEnableRamp { 0.0f };
+    float loudnessGainTarget = 0.0f;
+    float loudnessGain = 0.0f;
+    float loudnessGainCoeff = 0.99f;
+    float appliedGainDb = 0.0f;
+    float appliedGain = 1.0f;
+    int lastMode = -1;
+    double energyAfterGain = 0.0, energyAfterCeiling = 0.0;
+    float lastTarget = 0.0f;
+    float lastCeiling = 0.0f;
+    bool metersRunning = false;
+    std::atomic<bool> measuring { false };
+    std::atomic<bool> baseKnown { false };
+    std::atomic<bool> measureResetRequest { false };
+    std::atomic<bool> acxRunning { false };
+    std::atomic<bool> acxResetRequest { false };
+    std::atomic<float> loudnessBaseLufs { 0.0f };
+    std::atomic<bool> learnKnown { false };
+    float learnOffset = 0.0f;
+    float learnMeasured = 0.0f;
+    std::atomic<float> shortTermLufsOut { -100.0f }, integratedLufsOut { -100.0f }, riderLufsOut { -100.0f };
+    std::atomic<float> loudnessGainOut { 0.0f }, truePeakOut { -100.0f };
+    std::atomic<float> acxRmsOut { -100.0f }, acxNoiseFloorOut { -100.0f }, acxProgressOut { 0.0f };
+    std::atomic<bool> riderHoldingOut { false }, ceilingLimitedOut { false }, recordingHoldOut { false };
+    bool recording = false;
+    bool holdActive = false;
+    bool transportRunning = true;
+    bool wasNonRealtime = false;
+    std::atomic<int> lastTargetIndex { -1 };
+    std::atomic<bool> audiobookCeilingPending { false };
+    // Read by the target listener on whichever thread changes the target.
+    std::atomic<bool> loadingState { false };
+    std::atomic<float> measuredSecondsOut { 0.0f };
+
+    // Stage order.
+    StageOrder currentOrder { 0, 1, 2, 3, 4 };
+    std::atomic<int> stageOrderCode { defaultStageOrderCode };
+    float orderFade = 1.0f;
+
+    // Tap switches.
+    std::atomic<bool> panelTapsOn { false }, graphFeedOn { false };
+
+    // Stage View values.
+    std::atomic<float> viewStageReduction[5] {};
+    std::atomic<float> viewClarifyBands[4] {};
+    std::atomic<float> viewInputPeak { 0.0f }, viewOutputPeak { 0.0f };
+
     double sampleRate = 44100.0;
+
+    // Meter values.
+    std::atomic<float> inputPeakOut[2] {}, inputStagePeakOut[2] {}, outputPeakOut[2] {};
+    std::atomic<float> stageReductionOut[5] {};
+    std::atomic<float> clarifyReductionOut { 0.0f };
+    std::atomic<float> limiterLevelOut { -100.0f };
+
+    // Stand-ins for the loudness units until they are wired in.
+    float riderGain = 0.0f;
+    double truePeakMaximum = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tessara)
 };

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "engine/Tessara.h"
+
+// Reaches the processor's audio-thread side from the tests: what the audio
+// path would publish, and the values it keeps for itself.
+struct TessaraTestAccess
+{
+    using ChunkMeters = Tessara::ChunkMeters;
+
+    static void publish (Tessara& p, const ChunkMeters& chunk, bool feedOn) { p.publishChunkMeters (chunk, feedOn); }
+    static void setIntegrated (Tessara& p, float lufs) { p.integratedLufsOut.store (lufs); }
+    static void setRecording (Tessara& p, bool recording) { p.recording = recording; }
+    static float gainTarget (const Tessara& p) { return p.loudnessGainTarget; }
+    static float ceilingThresholdDb (const Tessara& p) { return p.ceilingThresholdDb; }
+    static float ceilingThresholdLinear (const Tessara& p) { return p.ceilingThresholdLinear; }
+    static float ceilingReleaseThresholdLinear (const Tessara& p) { return p.ceilingReleaseThresholdLinear; }
+    static float ceilingEnableTarget (const Tessara& p) { return p.ceilingEnableRamp.getTargetValue(); }
+    static bool resetRequested (const Tessara& p) { return p.measureResetRequest.load(); }
+    static bool acxResetRequested (const Tessara& p) { return p.acxResetRequest.load(); }
+    static bool loadingState (const Tessara& p) { return p.loadingState.load(); }
+};
+
+namespace k76test
+{
+// Sets a parameter the way a host does, by its value in real units.
+inline void setParameter (Tessara& p, const char* id, float value)
+{
+    auto* param = p.getParameterState().getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+} // namespace k76test
