@@ -16,6 +16,13 @@ constexpr int measureMode = 1;
 const juce::Identifier stageOrderProperty ("stageOrder");
 const juce::Identifier loudnessBaseProperty ("loudnessBase");
 
+// True when the text reads as a finite number (the C library's reading, so
+// "nan" and "inf" are caught).
+bool isFiniteText (const juce::String& text)
+{
+    return std::isfinite (std::strtod (text.toRawUTF8(), nullptr));
+}
+
 // The order text read the way the C library's atol reads each piece.
 Tessara::StageOrder parseStageOrderText (const juce::String& text)
 {
@@ -67,27 +74,119 @@ Tessara::~Tessara()
 
 const juce::String Tessara::getName() const { return build.pluginName; }
 
-void Tessara::prepareToPlay (double newSampleRate, int)
+void Tessara::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
-    sampleRate = newSampleRate;
+    const double fs = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 44100.0;
+    const int maxBlock = maximumExpectedSamplesPerBlock > 0 ? maximumExpectedSamplesPerBlock : 512;
+    sampleRate = fs;
+
+    // The colour unit builds its oversampler and rounds its latency.
+    colour.prepare (fs, maxBlock, 2);
+    inputLatency = juce::jlimit (0, maxInputLatency, colour.getLatencySamples());
+
+    clarify.prepare (fs);
+    deEsser.prepare (fs);
+    expander.prepare (fs);
+    compressor.prepare (fs);
+    eq.prepare (fs);
+    limiter.prepare (fs);
+
+    for (auto& f : phaseAlign.filters)
+    {
+        f.setup (724.0, 1.0f, fs);
+        f.reset();
+    }
+    phaseAlign.statesZero = true;
+
+    loudnessMeter.prepare (fs);
+    acx.prepare (fs);
+    acx.reset();
+    truePeak.reset();
+    ceilingLimiter.prepare (fs);
+    ceilingLimiter.reset();
+    loudnessGainCoeff = (float) std::exp (-1.0 / (0.1 * fs));
+
+    inputDry.setSize (2, maxBlock);
+    dryBuffer.setSize (2, maxBlock);
+    inputDry.clear();
+    dryBuffer.clear();
+
+    dryRing = {};
+    dryRing.length = reportedLatency();
+    inputDelay = {};
+
+    if (getLatencySamples() != reportedLatency())
+        setLatencySamples (reportedLatency());
+
+    eqCapture.assign ((size_t) maxBlock, 0.0f);
+    deEsserCapture.assign ((size_t) maxBlock, 0.0f);
+
+    currentOrder = decodeStageOrder();
+    orderFade = 1.0f;
+
+    for (auto& r : stageRamps)
+        r.reset (fs, 0.02);
+    for (auto* r : { &inputOnRamp, &outputOnRamp, &listenRamp, &phaseAlignRamp, &loudnessOnRamp, &ceilingEnableRamp, &bypassRamp })
+        r->reset (fs, 0.02);
+    trimGain.reset (fs, 0.05);
+    outputGain.reset (fs, 0.05);
+
+    updateDspFromParameters();
+
+    for (auto* r : { &inputOnRamp, &outputOnRamp, &listenRamp, &phaseAlignRamp, &loudnessOnRamp, &ceilingEnableRamp, &bypassRamp })
+        r->setCurrentAndTargetValue (r->getTargetValue());
+
+    updateLoudnessSettings();
+    loudnessGain = loudnessGainTarget;
+
+    for (auto& r : stageRamps)
+        r.setCurrentAndTargetValue (r.getTargetValue());
+    trimGain.setCurrentAndTargetValue (trimGain.getTargetValue());
+    outputGain.setCurrentAndTargetValue (outputGain.getTargetValue());
+
+    colour.snapToParameters (getRawValue (ids::inputColour), getRawValue (ids::inputDrive));
+
+    inputActive = false;
+    for (auto& active : stageActive)
+        active = false;
+
+    prepared = true;
 }
 
 void Tessara::releaseResources() {}
 
 void Tessara::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
-
-    // Until the audio path is in place the processor passes audio through;
-    // a mono input feeds both output channels.
-    const int inputs = getTotalNumInputChannels();
-    const int outputs = getTotalNumOutputChannels();
-    for (int ch = inputs; ch < outputs && ch < buffer.getNumChannels(); ++ch)
+    if (! prepared)
     {
-        if (inputs > 0)
-            buffer.copyFrom (ch, 0, buffer, 0, 0, buffer.getNumSamples());
-        else
-            buffer.clear (ch, 0, buffer.getNumSamples());
+        // Nothing is sized yet: pass the audio through, a mono input on both outputs.
+        const int inputs = getTotalNumInputChannels();
+        for (int ch = inputs; ch < buffer.getNumChannels(); ++ch)
+        {
+            if (inputs > 0)
+                buffer.copyFrom (ch, 0, buffer, 0, 0, buffer.getNumSamples());
+            else
+                buffer.clear (ch, 0, buffer.getNumSamples());
+        }
+        return;
+    }
+
+    const bool silent = buffer.hasBeenCleared();
+    const int chunkSize = dryBuffer.getNumSamples();
+    const int total = buffer.getNumSamples();
+
+    if (chunkSize > 0 && total > chunkSize)
+    {
+        for (int start = 0; start < total; start += chunkSize)
+        {
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                           std::min (chunkSize, total - start));
+            processChunk (view, silent);
+        }
+    }
+    else
+    {
+        processChunk (buffer, silent);
     }
 }
 
@@ -97,7 +196,20 @@ bool Tessara::acceptsMidi() const { return false; }
 
 bool Tessara::producesMidi() const { return false; }
 
-void Tessara::reset() {}
+void Tessara::reset()
+{
+    colour.reset();
+    clarify.reset();
+    deEsser.reset();
+    expander.reset();
+    compressor.reset();
+    eq.reset();
+    limiter.reset();
+    for (auto& f : phaseAlign.filters)
+        f.reset();
+    phaseAlign.statesZero = true;
+    ceilingLimiter.reset();
+}
 
 juce::AudioProcessorParameter* Tessara::getBypassParameter() const { return bypassParameter; }
 
@@ -145,17 +257,20 @@ void Tessara::setStateInformation (const void* data, int sizeInBytes)
         // A value that does not read as a finite number keeps the current one.
         for (auto* child : xml->getChildIterator())
         {
-            if (! child->hasAttribute ("value"))
+            if (! child->hasAttribute ("value") || isFiniteText (child->getStringAttribute ("value")))
                 continue;
             const auto id = child->getStringAttribute ("id");
-            const double value = child->getDoubleAttribute ("value");
-            if (! std::isfinite (value))
-            {
-                if (parameterState.getParameter (id) != nullptr)
-                    child->setAttribute ("value", (double) getRawValue (id.toRawUTF8()));
-                else
-                    child->removeAttribute ("value");
-            }
+            if (parameterState.getParameter (id) != nullptr)
+                child->setAttribute ("value", (double) getRawValue (id.toRawUTF8()));
+            else
+                child->removeAttribute ("value");
+        }
+        if (xml->hasAttribute (loudnessBaseProperty) && ! isFiniteText (xml->getStringAttribute (loudnessBaseProperty)))
+        {
+            if (baseKnown.load())
+                xml->setAttribute (loudnessBaseProperty, (double) loudnessBaseLufs.load());
+            else
+                xml->removeAttribute (loudnessBaseProperty);
         }
 
         const bool wasLoading = loadingState.exchange (true);
@@ -169,11 +284,8 @@ void Tessara::setStateInformation (const void* data, int sizeInBytes)
 
     const auto base = parameterState.state.getProperty (loudnessBaseProperty);
     const double baseValue = base.isVoid() ? 0.0 : (double) base;
-    if (base.isVoid() || std::isfinite (baseValue))
-    {
-        loudnessBaseLufs.store ((float) baseValue);
-        baseKnown.store (! base.isVoid());
-    }
+    loudnessBaseLufs.store (std::isfinite (baseValue) ? (float) baseValue : 0.0f);
+    baseKnown.store (! base.isVoid() && std::isfinite (baseValue));
     measuring.store (false);
 }
 
@@ -365,7 +477,16 @@ void Tessara::publishChunkMeters (const ChunkMeters& chunk, bool feedOn) noexcep
 void Tessara::publishLatestValues() noexcept
 {
     loudnessGainOut.store (loudnessGain);
-    truePeakOut.store (truePeakMaximum > 0.0 ? (float) (20.0 * std::log10 (std::max (truePeakMaximum, 1.0e-6))) : -100.0f);
+    limiterLevelOut.store (limiter.getLevelAboveThreshold());
+    shortTermLufsOut.store (loudnessMeter.getShortTerm());
+    integratedLufsOut.store (loudnessMeter.getIntegrated());
+    const double meanSquare = rider.getMeanSquare();
+    riderLufsOut.store (rider.hasLevel() && meanSquare > 1.0e-12 ? (float) (10.0 * std::log10 (meanSquare) - 0.691) : -100.0f);
+    const double tp = truePeak.getMaximum();
+    truePeakOut.store (tp > 0.0 ? (float) (20.0 * std::log10 (std::max (tp, 1.0e-6))) : -100.0f);
+    riderHoldingOut.store (! rider.isActive());
+    ceilingLimitedOut.store (rider.isAtLimit());
+    measuredSecondsOut.store ((float) loudnessMeter.getCountedBlocks() * 0.1f);
     acxRmsOut.store ((float) acx.rmsDb());
     acxNoiseFloorOut.store ((float) acx.noiseFloorDb());
     acxProgressOut.store ((float) acx.progress());
@@ -507,16 +628,17 @@ void Tessara::updateLoudnessSettings()
 
 void Tessara::restartRider (float gainDb) noexcept
 {
-    riderGain = gainDb;
+    rider.reset (gainDb);
 }
 
 float Tessara::riderGainDb() const noexcept
 {
-    return riderGain;
+    return rider.getGainDb();
 }
 
 void Tessara::clearIntegration() noexcept
 {
+    loudnessMeter.clearIntegration();
     integratedLufsOut.store (-100.0f);
     measuredSecondsOut.store (0.0f);
     clearTruePeakMaximum();
@@ -524,7 +646,7 @@ void Tessara::clearIntegration() noexcept
 
 void Tessara::clearTruePeakMaximum() noexcept
 {
-    truePeakMaximum = 0.0;
+    truePeak.reset();
 }
 
 void Tessara::setCeilingThreshold (float thresholdDb) noexcept
@@ -532,6 +654,7 @@ void Tessara::setCeilingThreshold (float thresholdDb) noexcept
     ceilingThresholdDb = thresholdDb;
     ceilingThresholdLinear = std::pow (10.0f, thresholdDb / 20.0f);
     ceilingReleaseThresholdLinear = std::pow (10.0f, (thresholdDb - 0.2f) / 20.0f);
+    ceilingLimiter.setCeiling (thresholdDb + 0.1f);
 }
 
 //==============================================================================
@@ -543,4 +666,414 @@ void Tessara::setGraphFeed (bool on) noexcept
         graphOutputTap.drain();
     }
     graphFeedOn.store (on);
+}
+
+//==============================================================================
+void Tessara::updateDspFromParameters() noexcept
+{
+    const auto v = [this] (const char* id) { return getRawValue (id); };
+    const auto on = [this] (const char* id) { return getRawValue (id) > 0.5f ? 1.0f : 0.0f; };
+
+    deEsser.setParameters (v (ids::deEsserThreshold), v (ids::deEsserFrequency));
+    expander.setParameters (v (ids::expanderThreshold), v (ids::expanderRatio), v (ids::expanderAttack),
+                            v (ids::expanderRelease), v (ids::expanderRange));
+    compressor.setParameters (v (ids::compressorThreshold), v (ids::compressorRatio), v (ids::compressorAttack),
+                              v (ids::compressorRelease), v (ids::compressorMakeup));
+    eq.setParameters (v (ids::eqLowFrequency), v (ids::eqLowBandwidth), v (ids::eqLowGain),
+                      v (ids::eqMidFrequency), v (ids::eqMidBandwidth), v (ids::eqMidGain),
+                      v (ids::eqHighFrequency), v (ids::eqHighBandwidth), v (ids::eqHighGain),
+                      v (ids::eqHighPass) > 0.5f, v (ids::eqHighPassFrequency));
+    limiter.setParameters (v (ids::limiterRelease), v (ids::limiterRatio), juce::roundToInt (v (ids::limiterKnee)),
+                           v (ids::limiterThreshold));
+
+    const char* stageSwitch[5] = { ids::deEsserOn, ids::expanderOn, ids::compressorOn, ids::eqOn, ids::limiterOn };
+    for (int s = 0; s < 5; ++s)
+        stageRamps[s].setTargetValue (on (stageSwitch[s]));
+    inputOnRamp.setTargetValue (on (ids::inputOn));
+    outputOnRamp.setTargetValue (on (ids::outputOn));
+    listenRamp.setTargetValue (on (ids::deEsserListen) * on (ids::deEsserOn));
+    phaseAlignRamp.setTargetValue (on (ids::outputPhaseAlign));
+    loudnessOnRamp.setTargetValue (on (ids::loudnessOn));
+    bypassRamp.setTargetValue (on (ids::bypass));
+    trimGain.setTargetValue (std::pow (10.0f, k76::finiteOr (v (ids::inputTrim)) / 20.0f));
+    outputGain.setTargetValue (std::pow (10.0f, k76::finiteOr (v (ids::outputLevel)) / 20.0f));
+}
+
+void Tessara::readTransport() noexcept
+{
+    recording = false;
+    transportRunning = true;
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            recording = position->getIsRecording();
+            transportRunning = position->getIsPlaying() || recording || isNonRealtime();
+        }
+    }
+}
+
+void Tessara::processInputStage (juce::AudioBuffer<float>& chunk, int numChannels, int n, ChunkMeters& meters) noexcept
+{
+    float* ch[2] = { chunk.getWritePointer (0), chunk.getWritePointer (numChannels > 1 ? 1 : 0) };
+
+    // The dry side runs through INPUT's latency in every chunk, so switching
+    // INPUT on or off never moves the signal in time.
+    const bool inputMoving = inputOnRamp.isSmoothing();
+    if (inputMoving || inputOnRamp.getTargetValue() <= 0.0f)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            inputDry.copyFrom (c, 0, chunk, c, 0, n);
+        if (inputLatency > 0)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                auto& frame = inputDelay.frames[inputDelay.position];
+                for (int c = 0; c < numChannels; ++c)
+                {
+                    float* d = inputDry.getWritePointer (c);
+                    std::swap (frame[c], d[i]);
+                }
+                inputDelay.position = (inputDelay.position + 1) % inputLatency;
+            }
+        }
+    }
+    else
+    {
+        // Keep the delay filled with what INPUT receives.
+        for (int i = std::max (0, n - inputLatency); i < n; ++i)
+        {
+            auto& frame = inputDelay.frames[inputDelay.position];
+            for (int c = 0; c < numChannels; ++c)
+                frame[c] = ch[c][i];
+            inputDelay.position = (inputDelay.position + 1) % inputLatency;
+        }
+    }
+
+    if (! inputMoving && inputOnRamp.getTargetValue() <= 0.0f)
+    {
+        inputActive = false;
+        for (int c = 0; c < numChannels; ++c)
+            chunk.copyFrom (c, 0, inputDry, c, 0, n);
+        return;
+    }
+
+    if (! inputActive)
+    {
+        colour.reset();
+        clarify.reset();
+        inputActive = true;
+    }
+
+    if (trimGain.isSmoothing())
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = trimGain.getNextValue();
+            for (int c = 0; c < numChannels; ++c)
+                ch[c][i] *= g;
+        }
+    }
+    else if (trimGain.getTargetValue() != 1.0f)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            juce::FloatVectorOperations::multiply (ch[c], trimGain.getTargetValue(), n);
+    }
+
+    clarify.setAmount (juce::jlimit (0.0f, 1.0f, k76::finiteOr (getRawValue (ids::inputClarify)) * 0.01f));
+    for (int i = 0; i < n; ++i)
+    {
+        float l = ch[0][i];
+        float r = numChannels > 1 ? ch[1][i] : l;
+        clarify.processSample (l, r);
+        ch[0][i] = l;
+        if (numChannels > 1)
+            ch[1][i] = r;
+    }
+
+    if (! clarify.isIdle())
+    {
+        meters.clarifyRan = true;
+        for (int b = 0; b < 4; ++b)
+        {
+            meters.clarifyBands[b] = clarify.getBandReduction (b);
+            meters.clarifyReduction = std::max (meters.clarifyReduction, meters.clarifyBands[b]);
+        }
+    }
+
+    colour.update (getRawValue (ids::inputColour), getRawValue (ids::inputDrive));
+    colour.process (chunk.getArrayOfWritePointers(), numChannels, n);
+
+    if (inputMoving)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float e = inputOnRamp.getNextValue();
+            for (int c = 0; c < numChannels; ++c)
+            {
+                const float dry = inputDry.getSample (c, i);
+                ch[c][i] = dry + e * (ch[c][i] - dry);
+            }
+        }
+    }
+}
+
+void Tessara::processChunk (juce::AudioBuffer<float>& chunk, bool markedSilent) noexcept
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const int n = chunk.getNumSamples();
+    const int numChannels = std::min ({ chunk.getNumChannels(), getTotalNumOutputChannels(), 2 });
+    if (n <= 0 || numChannels <= 0)
+        return;
+
+    if (getMainBusNumInputChannels() == 1 && numChannels == 2 && ! markedSilent)
+        chunk.copyFrom (1, 0, chunk, 0, 0, n);
+
+    readTransport();
+    updateDspFromParameters();
+    updateLoudnessSettings();
+
+    ChunkMeters meters;
+
+    const bool feedOn = graphFeedOn.load();
+    if (feedOn)
+        graphInputTap.pushMixdown (chunk.getArrayOfReadPointers(), numChannels, n);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        if (markedSilent)
+            dryBuffer.clear (c, 0, n);
+        else
+            dryBuffer.copyFrom (c, 0, chunk, c, 0, n);
+        meters.inputPeak[c] = markedSilent ? 0.0f : chunk.getMagnitude (c, 0, n);
+    }
+
+    processInputStage (chunk, numChannels, n, meters);
+
+    for (int c = 0; c < numChannels; ++c)
+        meters.inputStagePeak[c] = chunk.getMagnitude (c, 0, n);
+
+    const StageOrder requested = decodeStageOrder();
+    const float fadeStep = (float) (1.0 / (sampleRate * 0.008));
+    const bool tapsOn = panelTapsOn.load() && (int) eqCapture.size() >= n;
+    const bool bypassMoving = bypassRamp.isSmoothing() || bypassRamp.getTargetValue() > 0.0f;
+    float* out[2] = { chunk.getWritePointer (0), chunk.getWritePointer (numChannels > 1 ? 1 : 0) };
+    const float* dry[2] = { dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (numChannels > 1 ? 1 : 0) };
+
+    for (int i = 0; i < n; ++i)
+    {
+        float L = out[0][i];
+        float R = numChannels > 1 ? out[1][i] : L;
+
+        // Order fade: out over 8 ms, switch at silence, back in over 8 ms.
+        if (requested == currentOrder)
+        {
+            orderFade = std::min (1.0f, orderFade + fadeStep);
+        }
+        else
+        {
+            orderFade = std::max (0.0f, orderFade - fadeStep);
+            if (orderFade <= 0.0f)
+                currentOrder = requested;
+        }
+
+        const float w = loudnessOnRamp.getNextValue();
+        const float a = ceilingEnableRamp.getNextValue();
+        loudnessGain = (loudnessGain - loudnessGainTarget) * loudnessGainCoeff + loudnessGainTarget;
+        const float g = w * loudnessGain;
+        if (std::abs (g - appliedGainDb) > 1.0e-4f)
+        {
+            appliedGainDb = g;
+            appliedGain = std::pow (10.0f, g / 20.0f);
+        }
+
+        float listenL = 0.0f, listenR = 0.0f;
+        for (const int s : currentOrder)
+        {
+            auto& ramp = stageRamps[s];
+            const bool moving = ramp.isSmoothing();
+            const float b = ramp.getNextValue();
+
+            if (b <= 0.0f && ! moving)
+            {
+                stageActive[s] = false;
+                if (tapsOn && s == 0)
+                    deEsserCapture[(size_t) i] = (L + R) * 0.5f;
+                else if (tapsOn && s == 3)
+                    eqCapture[(size_t) i] = (L + R) * 0.5f;
+                continue;
+            }
+
+            if (! stageActive[s])
+            {
+                switch (s)
+                {
+                    case 0: deEsser.reset(); break;
+                    case 1: expander.reset(); break;
+                    case 2: compressor.reset(); break;
+                    case 3: eq.reset(); break;
+                    default: limiter.reset(); break;
+                }
+                stageActive[s] = true;
+            }
+
+            const float inL = L, inR = R;
+            if (tapsOn && s == 0)
+                deEsserCapture[(size_t) i] = (inL + inR) * 0.5f;
+
+            float reading = 0.0f;
+            switch (s)
+            {
+                case 0:
+                    reading = deEsser.processSample (L, R);
+                    listenL = deEsser.getListenLeft();
+                    listenR = deEsser.getListenRight();
+                    break;
+                case 1: reading = expander.processSample (L, R); break;
+                case 2:
+                    compressor.processSample (L, R);
+                    reading = compressor.getReduction();
+                    break;
+                case 3: eq.processSample (L, R); break;
+                default:
+                    limiter.processSample (L, R);
+                    reading = limiter.getReduction();
+                    break;
+            }
+
+            if (b < 1.0f)
+            {
+                L = inL + b * (L - inL);
+                R = inR + b * (R - inR);
+            }
+            meters.stageMax[s] = std::max (meters.stageMax[s], reading * b);
+
+            if (tapsOn && s == 3)
+                eqCapture[(size_t) i] = (L + R) * 0.5f;
+        }
+
+        const float c = listenRamp.getNextValue();
+        if (c > 0.0f)
+        {
+            L = L + c * (listenL - L);
+            R = R + c * (listenR - R);
+        }
+
+        // OUTPUT.
+        const float level = outputGain.getNextValue();
+        const float outputOn = outputOnRamp.getNextValue();
+        const float p = phaseAlignRamp.getNextValue() * outputOn;
+        if (p > 0.0f)
+        {
+            phaseAlign.statesZero = false;
+            const float xl = L, xr = R;
+            const float apL = xl - 2.0f * phaseAlign.filters[0].tick (xl).bp;
+            const float apR = xr - 2.0f * phaseAlign.filters[1].tick (xr).bp;
+            L = xl + p * (apL - xl);
+            R = xr + p * (apR - xr);
+        }
+        else if (! phaseAlign.statesZero)
+        {
+            for (auto& f : phaseAlign.filters)
+                f.reset();
+            phaseAlign.statesZero = true;
+        }
+
+        const float o = outputOn * (level - 1.0f) + 1.0f;
+        const float total = (o + w * (1.0f - o)) * appliedGain * orderFade;
+        L *= total;
+        R *= total;
+
+        if (w > 0.0f)
+            energyAfterGain += (double) L * L + (double) R * R;
+
+        ceilingLimiter.processSample (L, R, w * w * a);
+
+        if (w > 0.0f)
+        {
+            if (! metersRunning)
+            {
+                ceilingLimiter.clearReduction();
+                loudnessMeter.reset();
+                truePeak.reset();
+                learnKnown.store (false);
+                energyAfterGain = energyAfterCeiling = 0.0;
+                metersRunning = true;
+            }
+
+            truePeak.process (L, R, numChannels);
+            if (acxResetRequest.exchange (false))
+            {
+                acx.reset();
+                truePeak.reset();
+            }
+            if (acxRunning.load (std::memory_order_relaxed) && transportRunning)
+                acx.push (L, R, numChannels);
+            energyAfterCeiling += (double) L * L + (double) R * R;
+
+            if (loudnessMeter.push (L, R, numChannels))
+            {
+                if (juce::roundToInt (getRawValue (ids::loudnessMode)) == 0 && w >= 1.0f && ! holdActive)
+                {
+                    rider.update (loudnessMeter.getMomentary(), appliedGainDb, targetLufs(), energyAfterGain, energyAfterCeiling);
+                    loudnessGainTarget = rider.getGainDb();
+                }
+                energyAfterGain = energyAfterCeiling = 0.0;
+            }
+        }
+        else
+        {
+            metersRunning = false;
+        }
+
+        // Bypass against the input delayed by the reported latency.
+        auto& frame = dryRing.frames[dryRing.position];
+        const float dL = frame[0], dR = frame[1];
+        frame[0] = dry[0][i];
+        frame[1] = dry[1][i];
+        dryRing.position = (dryRing.position + 1) % dryRing.length;
+
+        if (bypassMoving)
+        {
+            const float k = bypassRamp.getNextValue();
+            if (k >= 1.0f)
+            {
+                L = dL;
+                R = dR;
+            }
+            else
+            {
+                L = L + k * (dL - L);
+                R = R + k * (dR - R);
+            }
+            if (numChannels == 1)
+                R = L;
+        }
+
+        out[0][i] = L;
+        if (numChannels > 1)
+            out[1][i] = R;
+        meters.outputPeak[0] = std::max (meters.outputPeak[0], std::abs (L));
+        meters.outputPeak[1] = std::max (meters.outputPeak[1], std::abs (R));
+    }
+
+    if (feedOn)
+        graphOutputTap.pushMixdown (chunk.getArrayOfReadPointers(), numChannels, n);
+
+    if (tapsOn)
+    {
+        eqTap.pushSamples (eqCapture.data(), n);
+        deEsserTap.pushSamples (deEsserCapture.data(), n);
+    }
+
+    if (numChannels == 1)
+    {
+        meters.inputPeak[1] = meters.inputPeak[0];
+        meters.inputStagePeak[1] = meters.inputStagePeak[0];
+        meters.outputPeak[1] = meters.outputPeak[0];
+    }
+
+    publishChunkMeters (meters, feedOn);
+    publishLatestValues();
 }

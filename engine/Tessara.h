@@ -2,7 +2,9 @@
 
 #include "engine/AudioTapFifo.h"
 #include "engine/BuildSettings.h"
+#include "engine/PendingUnits.h"
 #include "engine/dsp/AcxCheck.h"
+#include "engine/dsp/Primitives.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -177,6 +179,17 @@ private:
     static BusesProperties makeBuses();
     juce::AudioProcessorValueTreeState::ParameterLayout buildLayout();
 
+    // The audio path.
+    void processChunk (juce::AudioBuffer<float>& chunk, bool markedSilent) noexcept;
+    void processInputStage (juce::AudioBuffer<float>& chunk, int numChannels, int numSamples, ChunkMeters& meters) noexcept;
+    void updateDspFromParameters() noexcept;
+    void readTransport() noexcept;
+    int reportedLatency() const noexcept { return inputLatency + ceilingLookAhead; }
+
+    static constexpr int ceilingLookAhead = 32;
+    static constexpr int maxInputLatency = 16;
+    static constexpr int dryRingFrames = 48;
+
     const k76::BuildSettings& build;
 
     std::vector<std::pair<juce::String, bool>> soloMemory;
@@ -188,7 +201,26 @@ private:
     // Held while the state tree is copied, replaced or has a root property written.
     juce::CriticalSection stateLock;
 
+    k76::pending::ColourSaturator colour;
+    k76::pending::ClarifyProcessor clarify;
+    k76::pending::DeEsser deEsser;
+    k76::pending::ExpanderModel expander;
+    k76::pending::CompressorModel compressor;
+    k76::pending::EqBands eq;
+    k76::pending::LimiterModel limiter;
+
+    // OUTPUT phase align: an all-pass per channel around 724 Hz.
+    struct PhaseAlign
+    {
+        k76::SvfSection filters[2];
+        bool statesZero = true;
+    } phaseAlign;
+
+    k76::pending::LoudnessMeter loudnessMeter;
+    k76::pending::TruePeakMeter truePeak;
     k76::AcxCheck acx;
+    k76::pending::LoudnessRider rider;
+    k76::pending::OutputLimiter ceilingLimiter;
 
     // Ceiling limiter thresholds: the ceiling less 0.1 dB, and its two linear values.
     float ceilingThresholdDb = -1.1f;
@@ -231,6 +263,12 @@ private:
     std::atomic<bool> loadingState { false };
     std::atomic<float> measuredSecondsOut { 0.0f };
 
+    // Ramps: the five reorderable stages' on amounts (by stage id), then
+    // INPUT, OUTPUT, de-esser listen, phase align and bypass.
+    juce::SmoothedValue<float> stageRamps[5];
+    juce::SmoothedValue<float> inputOnRamp, outputOnRamp, listenRamp, phaseAlignRamp, bypassRamp;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> trimGain { 1.0f }, outputGain { 1.0f };
+
     // Stage order.
     StageOrder currentOrder { 0, 1, 2, 3, 4 };
     std::atomic<int> stageOrderCode { defaultStageOrderCode };
@@ -244,17 +282,37 @@ private:
     std::atomic<float> viewClarifyBands[4] {};
     std::atomic<float> viewInputPeak { 0.0f }, viewOutputPeak { 0.0f };
 
+    std::vector<float> eqCapture, deEsserCapture;
+    bool stageActive[5] {};
+    bool inputActive = false;
+    juce::AudioBuffer<float> inputDry, dryBuffer;
+
+    // The dry signal delayed by the reported latency, for bypass.
+    struct DryRing
+    {
+        float frames[dryRingFrames][2] {};
+        int position = 0;
+        int length = ceilingLookAhead;
+    } dryRing;
+
+    // INPUT's own delay: while INPUT is off or fading, its dry signal runs
+    // through the same whole-sample latency as the colour path, so the
+    // processed signal always carries the reported latency.
+    struct InputDelay
+    {
+        float frames[maxInputLatency][2] {};
+        int position = 0;
+    } inputDelay;
+    int inputLatency = 0;
+
     double sampleRate = 44100.0;
+    bool prepared = false;
 
     // Meter values.
     std::atomic<float> inputPeakOut[2] {}, inputStagePeakOut[2] {}, outputPeakOut[2] {};
     std::atomic<float> stageReductionOut[5] {};
     std::atomic<float> clarifyReductionOut { 0.0f };
     std::atomic<float> limiterLevelOut { -100.0f };
-
-    // Stand-ins for the loudness units until they are wired in.
-    float riderGain = 0.0f;
-    double truePeakMaximum = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Tessara)
 };

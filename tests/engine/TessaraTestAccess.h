@@ -19,6 +19,9 @@ struct TessaraTestAccess
     static bool resetRequested (const Tessara& p) { return p.measureResetRequest.load(); }
     static bool acxResetRequested (const Tessara& p) { return p.acxResetRequest.load(); }
     static bool loadingState (const Tessara& p) { return p.loadingState.load(); }
+    static bool stageActive (const Tessara& p, int stage) { return p.stageActive[stage]; }
+    static int dryRingLength (const Tessara& p) { return p.dryRing.length; }
+    static float orderFade (const Tessara& p) { return p.orderFade; }
 };
 
 namespace k76test
@@ -28,5 +31,22 @@ inline void setParameter (Tessara& p, const char* id, float value)
 {
     auto* param = p.getParameterState().getParameter (id);
     param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+// Runs a stereo signal through the processor in blocks of the given size.
+inline void processInBlocks (Tessara& p, juce::AudioBuffer<float>& signal, int blockSize)
+{
+    juce::MidiBuffer midi;
+    for (int start = 0; start < signal.getNumSamples(); start += blockSize)
+    {
+        const int n = std::min (blockSize, signal.getNumSamples() - start);
+        juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), signal.getNumChannels(), start, n);
+        p.processBlock (block, midi);
+    }
+}
+
+inline std::vector<float> channel (const juce::AudioBuffer<float>& b, int ch)
+{
+    return { b.getReadPointer (ch), b.getReadPointer (ch) + b.getNumSamples() };
 }
 } // namespace k76test

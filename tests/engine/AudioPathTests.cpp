@@ -1,0 +1,393 @@
+#include "tests/engine/TessaraTestAccess.h"
+#include "tests/support/Signals.h"
+
+#include <gtest/gtest.h>
+
+using k76test::setParameter;
+using Access = TessaraTestAccess;
+
+namespace
+{
+constexpr double fs = 48000.0;
+
+// Speech-like test material: pink noise with a slow level movement and a tone.
+juce::AudioBuffer<float> testSignal (int length, uint32_t seed = 3)
+{
+    auto noise = k76test::pinkNoise (0.05, length, seed);
+    auto tone = k76test::sine (220.0, 0.1, fs, length);
+    juce::AudioBuffer<float> b (2, length);
+    for (int i = 0; i < length; ++i)
+    {
+        const float envelope = 0.6f + 0.4f * (float) std::sin (2.0 * k76test::pi * 1.5 * i / fs);
+        b.setSample (0, i, envelope * (noise[(size_t) i] + tone[(size_t) i]));
+        b.setSample (1, i, envelope * (0.8f * noise[(size_t) i] + tone[(size_t) i]));
+    }
+    return b;
+}
+
+struct LatencyNotices : juce::AudioProcessorListener
+{
+    int latencyChanges = 0;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.latencyChanged)
+            ++latencyChanges;
+    }
+};
+
+void allStagesOn (Tessara& p)
+{
+    for (auto id : { "inputOn", "deEsserOn", "expanderOn", "compressorOn", "eqOn", "limiterOn", "outputOn", "loudnessOn" })
+        setParameter (p, id, 1.0f);
+    setParameter (p, "inputColour", 1.0f);
+    setParameter (p, "inputClarify", 50.0f);
+    setParameter (p, "eqHighPass", 1.0f);
+    setParameter (p, "outputPhaseAlign", 1.0f);
+    setParameter (p, "eqMidGain", 4.0f);
+}
+
+bool equalBuffers (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from = 0)
+{
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = from; i < a.getNumSamples(); ++i)
+            if (a.getSample (ch, i) != b.getSample (ch, i))
+                return false;
+    return true;
+}
+} // namespace
+
+TEST (AudioPath, ChunkedBlocksEqualBlocksOfThePreparedSize)
+{
+    const int length = 24000;
+    const auto input = testSignal (length);
+
+    Tessara reference;
+    allStagesOn (reference);
+    reference.prepareToPlay (fs, 512);
+    auto expected = input;
+    k76test::processInBlocks (reference, expected, 512);
+
+    for (int blockSize : { 3000, 1, 7, 100, 511, 513, 1024, 24000 })
+    {
+        Tessara p;
+        allStagesOn (p);
+        p.prepareToPlay (fs, 512);
+        auto out = input;
+        k76test::processInBlocks (p, out, blockSize);
+        EXPECT_TRUE (equalBuffers (out, expected)) << "blocks of " << blockSize;
+    }
+}
+
+TEST (AudioPath, BeforePreparationAudioPassesUnchanged)
+{
+    Tessara p;
+    auto signal = testSignal (1000);
+    const auto input = signal;
+    juce::MidiBuffer midi;
+    p.processBlock (signal, midi);
+    EXPECT_TRUE (equalBuffers (signal, input));
+}
+
+TEST (AudioPath, MonoInStereoOutCarriesTheMonoSignalOnBoth)
+{
+    const auto stereo = testSignal (9600);
+
+    Tessara mono;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (mono.setBusesLayout (layout));
+    mono.prepareToPlay (fs, 512);
+    juce::AudioBuffer<float> monoOut (2, stereo.getNumSamples());
+    monoOut.copyFrom (0, 0, stereo, 0, 0, stereo.getNumSamples());
+    monoOut.clear (1, 0, stereo.getNumSamples());
+    k76test::processInBlocks (mono, monoOut, 512);
+
+    Tessara dual;
+    dual.prepareToPlay (fs, 512);
+    juce::AudioBuffer<float> dualOut (2, stereo.getNumSamples());
+    dualOut.copyFrom (0, 0, stereo, 0, 0, stereo.getNumSamples());
+    dualOut.copyFrom (1, 0, stereo, 0, 0, stereo.getNumSamples());
+    k76test::processInBlocks (dual, dualOut, 512);
+
+    EXPECT_TRUE (equalBuffers (monoOut, dualOut));
+    for (int i = 0; i < monoOut.getNumSamples(); ++i)
+        ASSERT_EQ (monoOut.getSample (0, i), monoOut.getSample (1, i));
+}
+
+TEST (AudioPath, SettledBypassIsTheInputDelayedByTheReportedLatency)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        Tessara p;
+        allStagesOn (p);
+        setParameter (p, "bypass", 1.0f);
+        p.prepareToPlay (rate, 256);
+        const int latency = p.getLatencySamples();
+        EXPECT_GE (latency, 32);
+        EXPECT_LE (latency, 48);
+        EXPECT_EQ (Access::dryRingLength (p), latency);
+
+        const auto input = testSignal (5000);
+        auto out = input;
+        k76test::processInBlocks (p, out, 300);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int i = 0; i < latency; ++i)
+                ASSERT_EQ (out.getSample (ch, i), 0.0f);
+            for (int i = latency; i < out.getNumSamples(); ++i)
+                ASSERT_EQ (out.getSample (ch, i), input.getSample (ch, i - latency)) << rate << " " << i;
+        }
+    }
+}
+
+TEST (AudioPath, LatencyIsReportedOncePerChange)
+{
+    Tessara p;
+    LatencyNotices notices;
+    p.addListener (&notices);
+
+    p.prepareToPlay (48000.0, 512);
+    const int latency = p.getLatencySamples();
+    EXPECT_EQ (notices.latencyChanges, latency != 0 ? 1 : 0);
+    p.prepareToPlay (48000.0, 512);
+    p.prepareToPlay (48000.0, 1024);
+    EXPECT_EQ (notices.latencyChanges, 1);
+    p.prepareToPlay (44100.0, 512);
+    EXPECT_EQ (notices.latencyChanges, p.getLatencySamples() != latency ? 2 : 1);
+
+    p.removeListener (&notices);
+}
+
+// The processed signal carries exactly the reported latency, with INPUT on
+// (every colour) and off.
+TEST (AudioPath, ProcessedSignalCarriesTheReportedLatency)
+{
+    struct Case
+    {
+        float inputOn, colour;
+    };
+    const Case cases[] = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 1, 2 } };
+
+    for (const auto& c : cases)
+    {
+        Tessara p;
+        for (auto id : { "deEsserOn", "expanderOn", "compressorOn", "eqOn", "limiterOn" })
+            setParameter (p, id, 0.0f);
+        setParameter (p, "inputOn", c.inputOn);
+        setParameter (p, "inputColour", c.colour);
+        setParameter (p, "inputDrive", 0.0f);
+        p.prepareToPlay (fs, 512);
+
+        auto signal = testSignal (9600);
+        const auto input = k76test::channel (signal, 0);
+        k76test::processInBlocks (p, signal, 512);
+        EXPECT_EQ (k76test::bestLag (input, k76test::channel (signal, 0), 64), p.getLatencySamples())
+            << "input " << c.inputOn << " colour " << c.colour;
+    }
+}
+
+TEST (AudioPath, SwitchingInputOffKeepsTheSignalInPlace)
+{
+    Tessara p;
+    for (auto id : { "deEsserOn", "expanderOn", "compressorOn", "eqOn", "limiterOn" })
+        setParameter (p, id, 0.0f);
+    p.prepareToPlay (fs, 480);
+
+    auto signal = testSignal (48000);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < signal.getNumSamples(); start += 480)
+    {
+        if (start == 24000)
+            setParameter (p, "inputOn", 0.0f);
+        juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, start, 480);
+        p.processBlock (block, midi);
+    }
+    const auto out = k76test::channel (signal, 0);
+    const auto input = k76test::channel (testSignal (48000), 0);
+    EXPECT_LT (k76test::largestStep (out, 23000, 27000), 1.5 * k76test::largestStep (input, 23000, 27000));
+    std::vector<float> after (input.begin() + 30000, input.end()), afterOut (out.begin() + 30000, out.end());
+    EXPECT_EQ (k76test::bestLag (after, afterOut, 64), p.getLatencySamples());
+}
+
+TEST (AudioPath, AudioStartsWithoutFadeIn)
+{
+    Tessara p;
+    p.prepareToPlay (fs, 512);
+    const int latency = p.getLatencySamples();
+    juce::AudioBuffer<float> signal (2, 9600);
+    const auto tone = k76test::sine (300.0, 0.05, fs, 9600);
+    for (int ch = 0; ch < 2; ++ch)
+        signal.copyFrom (ch, 0, tone.data(), 9600);
+    k76test::processInBlocks (p, signal, 512);
+    const auto out = k76test::channel (signal, 0);
+    const double early = k76test::rms (out, latency, latency + 480);
+    const double later = k76test::rms (out, 4800, 4800 + 480);
+    EXPECT_NEAR (k76test::toDb (early), k76test::toDb (later), 0.5);
+}
+
+TEST (AudioPath, OrderChangeFadesOutAndInAndKeepsTheStages)
+{
+    Tessara p;
+    p.prepareToPlay (fs, 480);
+    const auto tone = k76test::sine (300.0, 0.1, fs, 48000);
+    juce::AudioBuffer<float> signal (2, 48000);
+    for (int ch = 0; ch < 2; ++ch)
+        signal.copyFrom (ch, 0, tone.data(), 48000);
+
+    juce::MidiBuffer midi;
+    for (int start = 0; start < 48000; start += 480)
+    {
+        if (start == 24000)
+        {
+            for (int s = 0; s < 5; ++s)
+                EXPECT_TRUE (Access::stageActive (p, s));
+            p.setStageOrder ({ 4, 3, 2, 1, 0 });
+        }
+        juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, start, 480);
+        p.processBlock (block, midi);
+    }
+    for (int s = 0; s < 5; ++s)
+        EXPECT_TRUE (Access::stageActive (p, s)) << "stage " << s;
+    EXPECT_EQ (Access::orderFade (p), 1.0f);
+
+    const auto out = k76test::channel (signal, 0);
+    const int fade = (int) (fs * 0.008); // 384 samples
+    const double before = k76test::peak (out, 20000, 24000);
+    // Down to silence at the switch, back up 8 ms later.
+    EXPECT_LT (k76test::peak (out, 24000 + fade - 20, 24000 + fade + 20), 0.1 * before);
+    EXPECT_NEAR (k76test::peak (out, 24000 + 2 * fade + 400, 30000), before, 0.25 * before);
+    // No click: the steps stay those of the tone.
+    EXPECT_LT (k76test::largestStep (out, 23000, 26000), 1.2 * k76test::largestStep (out, 20000, 23000));
+}
+
+TEST (AudioPath, AStageSwitchedOnAgainStartsFromClearedState)
+{
+    Tessara p;
+    p.prepareToPlay (fs, 480);
+    auto signal = testSignal (4800);
+    k76test::processInBlocks (p, signal, 480);
+    EXPECT_TRUE (Access::stageActive (p, 2));
+
+    setParameter (p, "compressorOn", 0.0f);
+    signal = testSignal (4800);
+    k76test::processInBlocks (p, signal, 480);
+    EXPECT_FALSE (Access::stageActive (p, 2));
+
+    // Its first sample back clears it; it fades in over 20 ms.
+    setParameter (p, "compressorOn", 1.0f);
+    signal = testSignal (480);
+    k76test::processInBlocks (p, signal, 480);
+    EXPECT_TRUE (Access::stageActive (p, 2));
+}
+
+TEST (AudioPath, WithLoudnessOnTheOutputLevelHasNoEffect)
+{
+    juce::AudioBuffer<float> outs[2];
+    const float levels[2] = { 0.0f, 9.0f };
+    for (int k = 0; k < 2; ++k)
+    {
+        Tessara p;
+        setParameter (p, "loudnessOn", 1.0f);
+        setParameter (p, "outputLevel", levels[k]);
+        p.prepareToPlay (fs, 512);
+        outs[k] = testSignal (24000);
+        k76test::processInBlocks (p, outs[k], 512);
+    }
+    EXPECT_TRUE (equalBuffers (outs[0], outs[1]));
+}
+
+TEST (AudioPath, WithLoudnessOffNoLoudnessMeterAdvances)
+{
+    Tessara p;
+    p.prepareToPlay (fs, 512);
+    p.startAcxCheck();
+    auto signal = testSignal (48000);
+    k76test::processInBlocks (p, signal, 512);
+
+    const auto r = p.readMeterReadings();
+    EXPECT_EQ (r.measuredSeconds, 0.0f);
+    EXPECT_EQ (r.integratedLufs, -100.0f);
+    EXPECT_EQ (r.shortTermLufs, -100.0f);
+    EXPECT_EQ (r.truePeakDbtp, -100.0f);
+    EXPECT_EQ (r.acxProgress, 0.0f);
+    EXPECT_EQ (r.acxRmsDb, -100.0f);
+    EXPECT_GT (r.inputPeak[0], 0.0f);
+    EXPECT_GT (r.outputPeak[0], 0.0f);
+}
+
+TEST (AudioPath, AcxCheckMeasuresTheOutputWhileLoudnessIsOn)
+{
+    Tessara p;
+    setParameter (p, "loudnessOn", 1.0f);
+    p.prepareToPlay (fs, 512);
+    p.startAcxCheck();
+    auto signal = testSignal (48000);
+    k76test::processInBlocks (p, signal, 512);
+    auto r = p.readMeterReadings();
+    EXPECT_NEAR (r.acxProgress, 1.0f, 1e-6);
+    EXPECT_GT (r.acxRmsDb, -60.0f);
+
+    // Checking again starts from nothing.
+    p.startAcxCheck();
+    signal = testSignal (4800);
+    k76test::processInBlocks (p, signal, 512);
+    r = p.readMeterReadings();
+    EXPECT_NEAR (r.acxProgress, 0.1f, 1e-6);
+}
+
+TEST (AudioPath, TapsGetOneSamplePerInputSample)
+{
+    struct Case
+    {
+        float deEsserOn, eqOn;
+    };
+    const Case cases[] = { { 1, 1 }, { 0, 0 }, { 1, 0 }, { 0, 1 } };
+    for (const auto& c : cases)
+    {
+        Tessara p;
+        setParameter (p, "deEsserOn", c.deEsserOn);
+        setParameter (p, "eqOn", c.eqOn);
+        p.prepareToPlay (fs, 512);
+
+        auto signal = testSignal (4000);
+        k76test::processInBlocks (p, signal, 300);
+        EXPECT_EQ (p.getEqTap().getNumReady(), 0); // no editor, no panel taps
+
+        p.setPanelTaps (true);
+        p.setGraphFeed (true);
+        signal = testSignal (5000);
+        k76test::processInBlocks (p, signal, 333);
+        EXPECT_EQ (p.getEqTap().getNumReady(), 5000);
+        EXPECT_EQ (p.getDeEsserTap().getNumReady(), 5000);
+        EXPECT_EQ (p.getGraphInputTap().getNumReady(), 5000);
+        EXPECT_EQ (p.getGraphOutputTap().getNumReady(), 5000);
+
+        // The graph input tap holds the input mixdown, the output tap what was written out.
+        std::vector<float> tapOut (5000);
+        p.getGraphOutputTap().read (tapOut.data(), 5000);
+        for (int i = 0; i < 5000; i += 97)
+            ASSERT_FLOAT_EQ (tapOut[(size_t) i], 0.5f * (signal.getSample (0, i) + signal.getSample (1, i)));
+    }
+}
+
+TEST (AudioPath, MetersPublishPeaksOfTheChunk)
+{
+    Tessara p;
+    for (auto id : { "deEsserOn", "expanderOn", "compressorOn", "eqOn", "limiterOn", "inputOn" })
+        setParameter (p, id, 0.0f);
+    p.prepareToPlay (fs, 512);
+    juce::AudioBuffer<float> signal (2, 2048);
+    signal.clear();
+    signal.setSample (0, 100, 0.5f);
+    signal.setSample (1, 900, -0.25f);
+    k76test::processInBlocks (p, signal, 512);
+    const auto r = p.readMeterReadings();
+    EXPECT_FLOAT_EQ (r.inputPeak[0], 0.5f);
+    EXPECT_FLOAT_EQ (r.inputPeak[1], 0.25f);
+    EXPECT_FLOAT_EQ (r.inputStagePeak[0], 0.5f);
+    EXPECT_FLOAT_EQ (r.outputPeak[0], 0.5f);
+    EXPECT_FLOAT_EQ (r.outputPeak[1], 0.25f);
+    EXPECT_EQ (r.stageReduction[3], 0.0f);
+}
