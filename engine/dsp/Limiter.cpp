@@ -22,6 +22,9 @@ constexpr double driveScale = 0.9784735812133073; // 500 / 511
 constexpr double voltageToLog = 0.8279391841035678; // 0.0375 / nVt
 constexpr double minimumPower = 1.0e-14;
 
+// 10^(x / 20) = exp (x * dbToLog)
+constexpr float dbToLog = 0.11512925464970228f;
+
 // Soft-knee network: the level voltage per dB and the diode it drives.
 constexpr double voltsPerDb = 0.012244023438171532;
 constexpr double kneeDiodeCurrent = 2.52e-5;
@@ -186,8 +189,10 @@ double LimiterModel::detect (float left, float right) noexcept
     {
         const double t = std::min (80.0, std::abs (v) / nVt);
         const double sign = v > 0.0 ? 1.0 : (v < 0.0 ? -1.0 : 0.0);
-        const double fv = v - capacitor + (v / leakResistance + sign * diodePairCurrent * std::sinh (t) + drive) * step;
-        const double dfv = (std::cosh (t) * diodePairCurrent / nVt + 1.0 / leakResistance) * step + 1.0;
+        const double et = std::exp (t), inverse = 1.0 / et; // sinh and cosh from one exponential
+        const double sinhT = 0.5 * (et - inverse), coshT = 0.5 * (et + inverse);
+        const double fv = v - capacitor + (v / leakResistance + sign * diodePairCurrent * sinhT + drive) * step;
+        const double dfv = (coshT * diodePairCurrent / nVt + 1.0 / leakResistance) * step + 1.0;
         const double o = fv / dfv;
         v -= std::clamp (o, -0.1, 0.1);
         if (std::abs (o) < 1.0e-9)
@@ -236,7 +241,7 @@ void LimiterModel::processSample (float& left, float& right) noexcept
         reduction = 0.0f;
     if (reduction > 0.0f)
     {
-        const float gain = std::pow (10.0f, -reduction / 20.0f);
+        const float gain = std::exp (-reduction * dbToLog);
         l *= gain;
         r *= gain;
     }
@@ -264,7 +269,7 @@ void LimiterModel::processSample (float& left, float& right) noexcept
     }
     if (peakReduction > 0.0f)
     {
-        const float gain = std::min (std::pow (10.0f, -peakReduction / 20.0f), peakCeiling / std::max (1.0e-9f, b));
+        const float gain = std::min (std::exp (-peakReduction * dbToLog), peakCeiling / std::max (1.0e-9f, b));
         l *= gain;
         r *= gain;
     }

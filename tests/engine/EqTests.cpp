@@ -142,7 +142,7 @@ TEST (EqBands, BandGainsLaw)
         for (float bw : { 0.31f, 0.5f, 1.0f, 2.2f, 4.0f })
         {
             const auto g = EqBands::bandGains (gain, bw);
-            EXPECT_NEAR (20.0 * std::log10 ((double) g.g1 / g.g2), gain, 2e-3) << gain << " dB, " << bw << " oct";
+            EXPECT_NEAR (20.0 * std::log10 ((double) g.g1 / g.g2), gain, 1e-4) << gain << " dB, " << bw << " oct";
         }
     for (int i = 0; i <= 600; i += 37)
     {
