@@ -77,8 +77,17 @@ TEST (Limiter, KneeOnsetAndSoftKneeLaw)
     EXPECT_EQ (LimiterModel::softKneeTableSize(), 3201);
 
     const std::pair<float, float> knee[] = {
-        { -70.0f, 0.0f }, { -60.0f, 0.0f }, { -40.0f, 0.0f }, { -30.0f, 0.015f }, { -20.0f, 0.23f },
-        { -12.0f, 1.47f }, { -6.0f, 3.88f }, { 0.0f, 7.47f }, { 6.0f, 11.78f }, { 20.0f, 23.26f }, { 100.0f, 97.95f },
+        { -70.0f, 0.0f },
+        { -60.0f, 0.0f },
+        { -40.0f, 0.0f },
+        { -30.0f, 0.015f },
+        { -20.0f, 0.23f },
+        { -12.0f, 1.47f },
+        { -6.0f, 3.88f },
+        { 0.0f, 7.47f },
+        { 6.0f, 11.78f },
+        { 20.0f, 23.26f },
+        { 100.0f, 97.95f },
     };
     for (auto [level, overshoot] : knee)
         EXPECT_NEAR (LimiterModel::softKnee (level), overshoot, 0.006) << level;
@@ -112,8 +121,14 @@ TEST (Limiter, StaticCurveForKneesAndRatios)
         double level; // detector level relative to threshold, dB
     };
     const Level levels[] = {
-        { hard, -10.0 }, { hard, 3.0 }, { hard, 6.0 }, { hard, 12.0 },
-        { soft, -20.0 }, { soft, -6.0 }, { soft, 0.0 }, { soft, 6.0 },
+        { hard, -10.0 },
+        { hard, 3.0 },
+        { hard, 6.0 },
+        { hard, 12.0 },
+        { soft, -20.0 },
+        { soft, -6.0 },
+        { soft, 0.0 },
+        { soft, 6.0 },
     };
 
     for (const auto& ratio : ratios)
@@ -229,7 +244,7 @@ TEST (Limiter, PublishedLevelWaitsForTheFirstSample)
     EXPECT_EQ (fresh.getLevelAboveThreshold(), -100.0f);
 
     LimiterModel lim;
-    prepared (lim, Setting {});
+    prepared (lim, Setting{});
     EXPECT_EQ (lim.getLevelAboveThreshold(), -100.0f);
     run (lim, k76test::sine (500.0, 0.1, fs, 4800));
     EXPECT_NE (lim.getLevelAboveThreshold(), -100.0f);
