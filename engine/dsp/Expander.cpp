@@ -110,7 +110,7 @@ void ExpanderModel::setParameters (float thresholdDb, float ratio, float attackM
     detector.setTimes (attackMs, attackMs);
 
     if (std::isfinite (releaseMs))
-        releaseFactor = std::max (static_cast<double> (releaseMs), 0.001) / 141.47;
+        releaseFactor = std::max (static_cast<double> (releaseMs), 10.0) / 141.47; // the shortest setting keeps the steps stable
 
     if (! std::isnan (rangeDb))
         range = rangeDb;
