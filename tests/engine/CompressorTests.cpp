@@ -112,7 +112,7 @@ TEST (Compressor, StaticCurve)
         const CompressorSettings s { -20.0f, c.ratio };
         const double law = lawReduction (s, c.level);
         EXPECT_NEAR (law, c.expected, 0.051) << c.ratio << " at " << c.level;
-        EXPECT_NEAR (reductionAfter (s, c.level, 12.0), law, 0.02) << c.ratio << " at " << c.level;
+        EXPECT_NEAR (reductionAfter (s, c.level, 10.0), law, 0.02) << c.ratio << " at " << c.level;
     }
 }
 
@@ -154,7 +154,7 @@ TEST (Compressor, SlowApproachToTheStaticReduction)
         EXPECT_LT (at (1.0), law - 0.25) << level; // still short after a second
         EXPECT_LT (at (3.0), law - 0.05) << level;
         EXPECT_NEAR (at (12.0), law, 0.02) << level;
-        for (double t = 0.5; t < 12.0; t += 0.5)
+        for (double t = 1.0; t <= 12.0; t += 0.5)
             EXPECT_GT (at (t), at (t - 0.5)) << level << " at " << t << " s";
     }
 }
