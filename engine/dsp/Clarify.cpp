@@ -1,0 +1,334 @@
+#include "engine/dsp/Clarify.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace k76
+{
+namespace
+{
+// How far each band's density must stand above the presence density before
+// it is cut, and how strongly it is cut beyond that.
+constexpr std::array<float, ClarifyProcessor::numBands> bandOffsetDb { 21.7f, 18.3f, 16.1f, 13.8f };
+constexpr std::array<float, ClarifyProcessor::numBands> bandWeight { 1.2f, 1.4f, 1.4f, 1.3f };
+
+constexpr float bandDamping = 0.625f; // peak band-pass gain 1.6
+constexpr float bandPeakGain = 1.6f;
+constexpr float maxReductionDb = 9.0f;
+constexpr float absoluteThreshold = 3.16227766e-6f; // -55 dBFS in power
+constexpr float relativeThreshold = 3.98107171e-3f; // 24 dB under the peak hold
+
+// Far beyond any audio level; keeps squares and filter states finite.
+constexpr float inputBound = 1.0e5f;
+
+inline float sanitise (float x) noexcept
+{
+    if (! std::isfinite (x))
+        return 0.0f;
+    return std::clamp (x, -inputBound, inputBound);
+}
+} // namespace
+
+ClarifyProcessor::ClarifyProcessor()
+{
+    prepare (48000.0);
+}
+
+void ClarifyProcessor::setSizes (double fs)
+{
+    decimation = std::max (1, static_cast<int> (std::round (fs / 6000.0)));
+    decimatedRate = fs / decimation;
+    window = static_cast<int> (0.03 * decimatedRate);
+    maxLag = static_cast<int> (std::ceil (decimatedRate / 70.0));
+    minLag = static_cast<int> (std::floor (decimatedRate / 400.0));
+    hop = std::max (1, static_cast<int> (0.01 * decimatedRate));
+    ringLength = maxLag + window + 1;
+    holdLength = static_cast<int> (0.25 * fs);
+
+    ring.assign ((size_t) ringLength, 0.0f);
+    ordered.assign ((size_t) ringLength, 0.0f);
+    difference.assign ((size_t) maxLag + 1, 1.0f);
+}
+
+void ClarifyProcessor::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 48000.0;
+    const double fs = sampleRate;
+    setSizes (fs);
+
+    for (auto& ch : channels)
+    {
+        for (int b = 0; b < numBands; ++b)
+        {
+            ch.analysisA[(size_t) b].setup (bandFrequencies[(size_t) b], bandDamping, fs);
+            ch.analysisB[(size_t) b].setup (bandFrequencies[(size_t) b], bandDamping, fs);
+            ch.reduction[(size_t) b].setup (bandFrequencies[(size_t) b], bandDamping, fs);
+        }
+        // Fourth-order Butterworth high-pass at 1 kHz, then a low-pass at 4 kHz.
+        ch.presenceHigh1.setup (1000.0, 1.8477458f, fs);
+        ch.presenceHigh2.setup (1000.0, 0.76534516f, fs);
+        ch.presenceLow.setup (4000.0, 1.4142271f, fs);
+    }
+    pitchLow1.setup (900.0, 1.4142271f, fs);
+    pitchLow2.setup (900.0, 1.4142271f, fs);
+
+    cBand = static_cast<float> (onePoleCoefficient (1.5, fs));
+    cTarget = static_cast<float> (onePoleCoefficient (0.4, fs));
+    cFast = static_cast<float> (onePoleCoefficient (0.02, fs));
+    cPeak = static_cast<float> (onePoleCoefficient (3.0, fs));
+
+    // Energy per hertz: a band's noise bandwidth against the presence
+    // region's 3 kHz.
+    for (int b = 0; b < numBands; ++b)
+        densityScale[(size_t) b] = static_cast<float> (1.6 / (0.7853982 * bandFrequencies[(size_t) b]));
+
+    reset();
+    clearValues();
+}
+
+void ClarifyProcessor::clearValues() noexcept
+{
+    bandEnergy.fill (0.0f);
+    targets.fill (0.0f);
+    reductions.fill (0.0f);
+    presenceEnergy = broadband = peakHold = activeCount = 0.0f;
+    countdown = 0;
+    samplesSinceActive = holdLength;
+    hopCounter = 0;
+    writeIndex = 0;
+    pitchLog = 0.0;
+    pitchKnown = false;
+}
+
+void ClarifyProcessor::reset() noexcept
+{
+    for (auto& ch : channels)
+    {
+        for (int b = 0; b < numBands; ++b)
+        {
+            ch.analysisA[(size_t) b].reset();
+            ch.analysisB[(size_t) b].reset();
+            ch.reduction[(size_t) b].reset();
+        }
+        ch.presenceHigh1.reset();
+        ch.presenceHigh2.reset();
+        ch.presenceLow.reset();
+    }
+    resetTracker();
+}
+
+void ClarifyProcessor::resetTracker() noexcept
+{
+    pitchLow1.reset();
+    pitchLow2.reset();
+    std::fill (ring.begin(), ring.end(), 0.0f);
+    decimationCounter = 0;
+    fillCount = 0;
+}
+
+void ClarifyProcessor::setAmount (float newAmount) noexcept
+{
+    amount = std::isfinite (newAmount) ? std::clamp (newAmount, 0.0f, 1.0f) : 0.0f;
+}
+
+float ClarifyProcessor::getBandReduction (int band) const noexcept
+{
+    return band >= 0 && band < numBands ? reductions[(size_t) band] : 0.0f;
+}
+
+float ClarifyProcessor::getReduction() const noexcept
+{
+    if (isIdle())
+        return 0.0f;
+    return *std::max_element (reductions.begin(), reductions.end());
+}
+
+double ClarifyProcessor::getPitchHz() const noexcept
+{
+    return pitchKnown ? std::exp2 (pitchLog) : 0.0;
+}
+
+void ClarifyProcessor::processSample (float& left, float& right) noexcept
+{
+    const float inL = sanitise (left);
+    const float inR = sanitise (right);
+
+    // Analysis: fourth-order band-passes of unit peak gain, and the presence
+    // region.
+    std::array<float, numBands> bandPower {};
+    for (int b = 0; b < numBands; ++b)
+    {
+        float power = 0.0f;
+        const float in[2] = { inL, inR };
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& ch = channels[(size_t) c];
+            const float first = ch.analysisA[(size_t) b].tick (in[c]).bp / bandPeakGain;
+            const float band = ch.analysisB[(size_t) b].tick (first).bp / bandPeakGain;
+            power += band * band;
+        }
+        bandPower[(size_t) b] = 0.5f * power;
+    }
+
+    float presencePower = 0.0f;
+    {
+        const float in[2] = { inL, inR };
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& ch = channels[(size_t) c];
+            float x = in[c];
+            auto o = ch.presenceHigh1.tick (x);
+            x = ch.presenceHigh1.highPass (x, o);
+            o = ch.presenceHigh2.tick (x);
+            x = ch.presenceHigh2.highPass (x, o);
+            x = ch.presenceLow.tick (x).lp;
+            presencePower += x * x;
+        }
+        presencePower *= 0.5f;
+    }
+
+    // Broadband power, its peak hold and the activity gate.
+    broadband = onePole (broadband, 0.5f * (inL * inL + inR * inR), cFast);
+    peakHold = std::max (peakHold * cPeak, broadband);
+    const bool active = broadband > absoluteThreshold && broadband > peakHold * relativeThreshold;
+    if (active)
+    {
+        for (int b = 0; b < numBands; ++b)
+            bandEnergy[(size_t) b] = onePole (bandEnergy[(size_t) b], bandPower[(size_t) b], cBand);
+        presenceEnergy = onePole (presenceEnergy, presencePower, cBand);
+        samplesSinceActive = 0;
+        activeCount += 1.0f;
+    }
+    else if (samplesSinceActive < holdLength)
+    {
+        ++samplesSinceActive;
+    }
+
+    // Pitch history at the decimated rate.
+    const float mono = 0.5f * (inL + inR);
+    const float filtered = pitchLow2.tick (pitchLow1.tick (mono).lp).lp;
+    if (++decimationCounter >= decimation)
+    {
+        decimationCounter = 0;
+        ring[(size_t) writeIndex] = filtered;
+        writeIndex = writeIndex + 1 < ringLength ? writeIndex + 1 : 0;
+        fillCount = std::min (fillCount + 1, ringLength);
+        if (++hopCounter >= hop)
+        {
+            hopCounter = 0;
+            if (active && fillCount >= ringLength)
+                estimatePitch();
+        }
+    }
+
+    if (countdown-- <= 1)
+    {
+        countdown = 32;
+        updateTargets();
+    }
+
+    // The cuts, band after band: each bell takes the previous one's output.
+    float x = inL, z = inR;
+    for (int b = 0; b < numBands; ++b)
+    {
+        float& y = reductions[(size_t) b];
+        y = onePole (y, targets[(size_t) b], cTarget);
+        const float qx = channels[0].reduction[(size_t) b].tick (x).bp;
+        const float qz = channels[1].reduction[(size_t) b].tick (z).bp;
+        if (y >= 1.0e-4f)
+        {
+            const float gain = std::exp (-0.115129255f * y); // 10^(-y/20)
+            const float depth = (1.0f - gain) / bandPeakGain;
+            x -= qx * depth;
+            z -= qz * depth;
+        }
+    }
+
+    left = x;
+    right = z;
+}
+
+void ClarifyProcessor::updateTargets() noexcept
+{
+    if (activeCount < static_cast<float> (0.2 * sampleRate) || ! (presenceEnergy > 1.0e-12f))
+    {
+        targets.fill (0.0f);
+        return;
+    }
+
+    const float reference = 10.0f * std::log10 (presenceEnergy / 3000.0f);
+    const double pitch = getPitchHz();
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        const float excess = 10.0f * std::log10 (std::max (1.0e-14f, bandEnergy[(size_t) b]) * densityScale[(size_t) b])
+                             - reference - bandOffsetDb[(size_t) b];
+        float weight = 1.0f;
+        if (pitch > 0.0)
+        {
+            // Leave a band below 1.15 times the pitch alone; treat one above
+            // 1.6 times fully.
+            const float ratio = static_cast<float> (bandFrequencies[(size_t) b] / pitch);
+            weight = std::clamp ((ratio - 1.15f) / 0.45000005f, 0.0f, 1.0f);
+        }
+        targets[(size_t) b] = std::min (maxReductionDb, std::max (excess, 0.0f) * amount * weight * bandWeight[(size_t) b]);
+    }
+}
+
+void ClarifyProcessor::estimatePitch() noexcept
+{
+    // Cumulative mean normalised difference over the ring, oldest first.
+    const int n = ringLength;
+    for (int j = 0; j < n; ++j)
+    {
+        const int k = writeIndex + j;
+        ordered[(size_t) j] = ring[(size_t) (k < n ? k : k - n)];
+    }
+
+    const float* x = ordered.data();
+    float* dn = difference.data();
+    dn[0] = 1.0f;
+    double sum = 0.0;
+    for (int lag = 1; lag <= maxLag; ++lag)
+    {
+        float d = 0.0f;
+        for (int j = 0; j < window; ++j)
+        {
+            const float e = x[j] - x[j + lag];
+            d += e * e;
+        }
+        sum += d;
+        dn[lag] = sum > 0.0 ? static_cast<float> (lag * d / sum) : 1.0f;
+    }
+
+    int lag = minLag;
+    while (lag <= maxLag && ! (dn[lag] < 0.2f))
+        ++lag;
+    if (lag > maxLag)
+        return;
+
+    while (lag + 1 <= maxLag && dn[lag] > dn[lag + 1])
+        ++lag;
+
+    double refined = lag;
+    if (lag > 1 && lag < maxLag)
+    {
+        const double left = dn[lag - 1], right = dn[lag + 1];
+        const double curvature = left - 2.0 * dn[lag] + right;
+        if (curvature > 0.0)
+            refined = lag + 0.5 * (left - right) / curvature;
+    }
+
+    const double estimate = std::log2 (decimatedRate / refined);
+    if (! std::isfinite (estimate))
+        return;
+    if (! pitchKnown)
+    {
+        pitchLog = estimate;
+        pitchKnown = true;
+        return;
+    }
+    const double delta = estimate - pitchLog;
+    pitchLog += delta * (std::abs (delta) > 0.5 ? 0.01 : 0.04);
+}
+} // namespace k76
