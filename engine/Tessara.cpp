@@ -679,9 +679,9 @@ void Tessara::updateDspFromParameters() noexcept
                             v (ids::expanderRelease), v (ids::expanderRange));
     compressor.setParameters (v (ids::compressorThreshold), v (ids::compressorRatio), v (ids::compressorAttack),
                               v (ids::compressorRelease), v (ids::compressorMakeup));
-    eq.setParameters (v (ids::eqLowFrequency), v (ids::eqLowBandwidth), v (ids::eqLowGain),
-                      v (ids::eqMidFrequency), v (ids::eqMidBandwidth), v (ids::eqMidGain),
-                      v (ids::eqHighFrequency), v (ids::eqHighBandwidth), v (ids::eqHighGain),
+    eq.setParameters ({ v (ids::eqLowFrequency), v (ids::eqLowBandwidth), v (ids::eqLowGain) },
+                      { v (ids::eqMidFrequency), v (ids::eqMidBandwidth), v (ids::eqMidGain) },
+                      { v (ids::eqHighFrequency), v (ids::eqHighBandwidth), v (ids::eqHighGain) },
                       v (ids::eqHighPass) > 0.5f, v (ids::eqHighPassFrequency));
     limiter.setParameters (v (ids::limiterRelease), v (ids::limiterRatio), juce::roundToInt (v (ids::limiterKnee)),
                            v (ids::limiterThreshold));

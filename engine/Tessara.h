@@ -4,6 +4,13 @@
 #include "engine/BuildSettings.h"
 #include "engine/PendingUnits.h"
 #include "engine/dsp/AcxCheck.h"
+#include "engine/dsp/Clarify.h"
+#include "engine/dsp/ColourSaturator.h"
+#include "engine/dsp/Compressor.h"
+#include "engine/dsp/DeEsser.h"
+#include "engine/dsp/EqBands.h"
+#include "engine/dsp/Expander.h"
+#include "engine/dsp/Limiter.h"
 #include "engine/dsp/Primitives.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -201,13 +208,13 @@ private:
     // Held while the state tree is copied, replaced or has a root property written.
     juce::CriticalSection stateLock;
 
-    k76::pending::ColourSaturator colour;
-    k76::pending::ClarifyProcessor clarify;
-    k76::pending::DeEsser deEsser;
-    k76::pending::ExpanderModel expander;
-    k76::pending::CompressorModel compressor;
-    k76::pending::EqBands eq;
-    k76::pending::LimiterModel limiter;
+    k76::ColourSaturator colour;
+    k76::ClarifyProcessor clarify;
+    k76::DeEsser deEsser;
+    k76::ExpanderModel expander;
+    k76::CompressorModel compressor;
+    k76::EqBands eq;
+    k76::LimiterModel limiter;
 
     // OUTPUT phase align: an all-pass per channel around 724 Hz.
     struct PhaseAlign

@@ -47,13 +47,22 @@ void allStagesOn (Tessara& p)
     setParameter (p, "eqMidGain", 4.0f);
 }
 
-bool equalBuffers (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from = 0)
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
+    float largest = 0.0f;
     for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        for (int i = from; i < a.getNumSamples(); ++i)
-            if (a.getSample (ch, i) != b.getSample (ch, i))
-                return false;
-    return true;
+        for (int i = 0; i < a.getNumSamples(); ++i)
+        {
+            const float d = std::abs (a.getSample (ch, i) - b.getSample (ch, i));
+            if (! (d <= largest))
+                largest = std::isfinite (d) ? d : 1.0e30f;
+        }
+    return largest;
+}
+
+bool equalBuffers (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    return largestDifference (a, b) == 0.0f;
 }
 } // namespace
 
@@ -68,14 +77,18 @@ TEST (AudioPath, ChunkedBlocksEqualBlocksOfThePreparedSize)
     auto expected = input;
     k76test::processInBlocks (reference, expected, 512);
 
-    for (int blockSize : { 3000, 1, 7, 100, 511, 513, 1024, 24000 })
+    // Bit-exact, except that the oversampler's vector code rounds a
+    // one-sample block differently in the last bit.
+    const std::pair<int, float> cases[] = { { 3000, 0.0f }, { 7, 0.0f }, { 100, 0.0f }, { 511, 0.0f },
+                                            { 513, 0.0f }, { 1024, 0.0f }, { 24000, 0.0f }, { 1, 1.0e-6f } };
+    for (auto [blockSize, tolerance] : cases)
     {
         Tessara p;
         allStagesOn (p);
         p.prepareToPlay (fs, 512);
         auto out = input;
         k76test::processInBlocks (p, out, blockSize);
-        EXPECT_TRUE (equalBuffers (out, expected)) << "blocks of " << blockSize;
+        EXPECT_LE (largestDifference (out, expected), tolerance) << "blocks of " << blockSize;
     }
 }
 
@@ -183,8 +196,14 @@ TEST (AudioPath, ProcessedSignalCarriesTheReportedLatency)
         auto signal = testSignal (9600);
         const auto input = k76test::channel (signal, 0);
         k76test::processInBlocks (p, signal, 512);
-        EXPECT_EQ (k76test::bestLag (input, k76test::channel (signal, 0), 64), p.getLatencySamples())
-            << "input " << c.inputOn << " colour " << c.colour;
+        // The oversampled colours add the oversampler's fraction of a sample
+        // (4.43 samples are reported as 4), so their best whole-sample lag may be one more.
+        const int lag = k76test::bestLag (input, k76test::channel (signal, 0), 64);
+        const int latency = p.getLatencySamples();
+        if (c.inputOn > 0 && c.colour > 0)
+            EXPECT_TRUE (lag == latency || lag == latency + 1) << "colour " << c.colour << " lag " << lag;
+        else
+            EXPECT_EQ (lag, latency) << "input " << c.inputOn << " colour " << c.colour;
     }
 }
 
