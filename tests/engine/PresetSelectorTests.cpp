@@ -11,7 +11,8 @@ namespace
 // Counts what the host would see of each parameter: gestures and values.
 struct HostView : juce::AudioProcessorParameter::Listener
 {
-    explicit HostView (juce::AudioProcessor& p) : processor (p)
+    explicit HostView (juce::AudioProcessor& p) :
+        processor (p)
     {
         for (auto* param : processor.getParameters())
             param->addListener (this);
@@ -131,9 +132,20 @@ TEST (Programs, ValveWarmthLeavesOnlyInputOn)
     p.setCurrentProgram (22);
 
     const std::pair<const char*, float> expected[] = {
-        { "inputOn", 1 }, { "deEsserOn", 0 }, { "expanderOn", 0 }, { "compressorOn", 0 }, { "eqOn", 0 },
-        { "limiterOn", 0 }, { "outputOn", 0 }, { "loudnessOn", 0 }, { "inputColour", 1 }, { "inputDrive", 40 },
-        { "inputTrim", 0 }, { "outputLevel", 0 }, { "bypass", 1 }, { "compressorRatio", 2.5f },
+        { "inputOn", 1 },
+        { "deEsserOn", 0 },
+        { "expanderOn", 0 },
+        { "compressorOn", 0 },
+        { "eqOn", 0 },
+        { "limiterOn", 0 },
+        { "outputOn", 0 },
+        { "loudnessOn", 0 },
+        { "inputColour", 1 },
+        { "inputDrive", 40 },
+        { "inputTrim", 0 },
+        { "outputLevel", 0 },
+        { "bypass", 1 },
+        { "compressorRatio", 2.5f },
     };
     for (auto [id, value] : expected)
         EXPECT_NEAR (p.getRawValue (id), value, 1.0e-5f) << id;
@@ -144,9 +156,9 @@ TEST (Programs, ValveWarmthLeavesOnlyInputOn)
 
     // Unlisted switches take their defaults again.
     p.setCurrentProgram (1);
-    for (auto [id, value] : { std::pair<const char*, float> { "deEsserOn", 1 }, { "expanderOn", 1 }, { "compressorOn", 1 },
-                              { "eqOn", 1 }, { "limiterOn", 1 }, { "outputOn", 1 }, { "loudnessOn", 0 }, { "eqHighPass", 1 },
-                              { "eqHighPassFrequency", 70 }, { "compressorMakeup", 3.8f }, { "bypass", 1 } })
+    for (auto [id, value] : { std::pair<const char*, float>{ "deEsserOn", 1 }, { "expanderOn", 1 }, { "compressorOn", 1 },
+             { "eqOn", 1 }, { "limiterOn", 1 }, { "outputOn", 1 }, { "loudnessOn", 0 }, { "eqHighPass", 1 },
+             { "eqHighPassFrequency", 70 }, { "compressorMakeup", 3.8f }, { "bypass", 1 } })
         EXPECT_NEAR (p.getRawValue (id), value, 1.0e-5f) << id;
 }
 
@@ -230,7 +242,7 @@ TEST (Programs, BypassNeverMoves)
     }
 
     // Even a selector whose presets list it leaves it alone.
-    std::vector<k76::FactoryPreset> table { { "Bypassed", "Test", { { "bypass", 1.0f }, { "inputDrive", 50.0f } } } };
+    std::vector<k76::FactoryPreset> table{ { "Bypassed", "Test", { { "bypass", 1.0f }, { "inputDrive", 50.0f } } } };
     k76::PresetSelector selector (p.getParameterState(), table, { "bypass" });
     setValue (p, k76::ids::bypass, 0.0f);
     selector.apply (1);
@@ -243,7 +255,8 @@ TEST (Programs, PredicateLeavesIdsAlone)
     Tessara p;
     auto table = k76::buildFactoryPresets();
     k76::PresetSelector selector (p.getParameterState(), std::move (table), { "bypass" },
-                                  [] (const juce::String& id) { return id.startsWith ("eq"); });
+        [] (const juce::String& id)
+        { return id.startsWith ("eq"); });
     setValue (p, k76::ids::eqLowGain, 5.0f);
     selector.apply (1);
     EXPECT_NEAR (p.getRawValue ("eqLowGain"), 5.0f, 1.0e-5f);
@@ -262,22 +275,22 @@ TEST (Programs, CurrentIndexFromTheState)
         int expected;
     };
     const Case cases[] = {
-        { {}, {}, 0 },                              // nothing stored
-        { 7, {}, 7 },                               // no name
-        { 7, "VO Corporate Narration", 7 },         // matching name
-        { 7, "VO Epic Trailer", 9 },                // the name wins
+        { {}, {}, 0 }, // nothing stored
+        { 7, {}, 7 }, // no name
+        { 7, "VO Corporate Narration", 7 }, // matching name
+        { 7, "VO Epic Trailer", 9 }, // the name wins
         { 7, "Default", 0 },
-        { 7, "No Such Preset", 7 },                 // unknown name: the index
-        { 100, {}, 44 },                            // clamped
+        { 7, "No Such Preset", 7 }, // unknown name: the index
+        { 100, {}, 44 }, // clamped
         { -3, "No Such Preset", 0 },
     };
     for (const auto& c : cases)
     {
         tree.removeProperty ("preset", nullptr);
         tree.removeProperty ("presetName", nullptr);
-        if (! c.preset.isVoid())
+        if (!c.preset.isVoid())
             tree.setProperty ("preset", c.preset, nullptr);
-        if (! c.name.isVoid())
+        if (!c.name.isVoid())
             tree.setProperty ("presetName", c.name, nullptr);
         EXPECT_EQ (p.getCurrentProgram(), c.expected) << c.preset.toString() << " / " << c.name.toString();
     }
@@ -323,7 +336,7 @@ TEST (Programs, OneStageBuildsUseTheirReducedTable)
     {
         Tessara loudness (oneStage ("K-76 Loudness", "loudness"));
         const char* names[] = { "Default", "VO Audiobook Even", "Streamer", "Audiobook (ACX) Level Check",
-                                "Podcast Level Check", "Broadcast Level Check" };
+            "Podcast Level Check", "Broadcast Level Check" };
         ASSERT_EQ (loudness.getNumPrograms(), 6);
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ (loudness.getProgramName (i), names[i]);
