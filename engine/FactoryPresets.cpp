@@ -269,7 +269,7 @@ std::vector<FactoryPreset> stagePresetFilter (std::vector<FactoryPreset> table, 
     { return e.first.endsWith ("On"); };
     const auto sameEntry = [] (const Entry& a, const Entry& b)
     {
-        return a.first == b.first && !(a.second < b.second) && !(b.second < a.second);
+        return a.first == b.first && ! (a.second < b.second) && ! (b.second < a.second);
     };
 
     // Starts with one empty list, so a preset that lists nothing of the

@@ -39,7 +39,7 @@ void Tessara::selectFactoryPreset (int index)
     presetSelector.apply (index);
     parameterState.state.setProperty (userPresetProperty, juce::String(), nullptr);
 
-    if (!isDefaultStageOrder())
+    if (! isDefaultStageOrder())
         restoreDefaultStageOrder();
 }
 
@@ -55,5 +55,5 @@ bool Tessara::isDefaultStageOrder() const
 void Tessara::restoreDefaultStageOrder()
 {
     parameterState.state.setProperty (stageOrderProperty, defaultStageOrderText, nullptr);
-    updateHostDisplay (ChangeDetails{}.withNonParameterStateChanged (true));
+    updateHostDisplay (ChangeDetails {}.withNonParameterStateChanged (true));
 }

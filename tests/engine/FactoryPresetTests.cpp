@@ -256,7 +256,7 @@ TEST (FactoryPresets, NamedEntries)
     // Radio Intercom lists nothing else of the stages it switches off.
     EXPECT_EQ (findValue (*findPreset (table, "VO Audiobook Even"), "loudnessOn"), nullptr);
     for (const auto& [id, value] : findPreset (table, "Radio Intercom")->values)
-        EXPECT_FALSE ((id.startsWith ("deEsser") || id.startsWith ("expander")) && !id.endsWith ("On")) << id;
+        EXPECT_FALSE ((id.startsWith ("deEsser") || id.startsWith ("expander")) && ! id.endsWith ("On")) << id;
 
     // The order of a preset's values is the groups' order.
     const auto& epic = *findPreset (table, "VO Epic Trailer");

@@ -288,9 +288,9 @@ TEST (Programs, CurrentIndexFromTheState)
     {
         tree.removeProperty ("preset", nullptr);
         tree.removeProperty ("presetName", nullptr);
-        if (!c.preset.isVoid())
+        if (! c.preset.isVoid())
             tree.setProperty ("preset", c.preset, nullptr);
-        if (!c.name.isVoid())
+        if (! c.name.isVoid())
             tree.setProperty ("presetName", c.name, nullptr);
         EXPECT_EQ (p.getCurrentProgram(), c.expected) << c.preset.toString() << " / " << c.name.toString();
     }
