@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/BuildSettings.h"
+#include "engine/PresetSelector.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -49,6 +50,11 @@ public:
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameterState; }
     std::vector<std::pair<juce::String, bool>>& getSoloMemory() noexcept { return soloMemory; }
     const k76::BuildSettings& getBuildSettings() const noexcept { return build; }
+    k76::PresetSelector& getPresetSelector() noexcept { return presetSelector; }
+
+    // Applies program index, forgets a loaded user preset and brings the
+    // stages back to their default order.
+    void selectFactoryPreset (int index);
 
     static juce::AudioProcessorValueTreeState::ParameterLayout
         createParameterLayout (const k76::BuildSettings& build, std::vector<std::pair<juce::String, float>>& fallbackValues);
@@ -56,12 +62,16 @@ public:
 private:
     static BusesProperties makeBuses();
     juce::AudioProcessorValueTreeState::ParameterLayout buildLayout();
+    k76::PresetSelector makePresetSelector();
+    bool isDefaultStageOrder() const;
+    void restoreDefaultStageOrder();
 
     const k76::BuildSettings& build;
 
     std::vector<std::pair<juce::String, bool>> soloMemory;
     std::vector<std::pair<juce::String, float>> fallbackValues;
     juce::AudioProcessorValueTreeState parameterState;
+    k76::PresetSelector presetSelector { makePresetSelector() };
     juce::AudioParameterBool* bypassParameter = nullptr;
 
     double sampleRate = 44100.0;
