@@ -222,16 +222,6 @@ juce::AudioProcessorEditor* Tessara::createEditor()
 
 bool Tessara::hasEditor() const { return true; }
 
-int Tessara::getNumPrograms() { return 1; }
-
-int Tessara::getCurrentProgram() { return 0; }
-
-void Tessara::setCurrentProgram (int) {}
-
-const juce::String Tessara::getProgramName (int index) { return index == 0 ? "Default" : juce::String(); }
-
-void Tessara::changeProgramName (int, const juce::String&) {}
-
 void Tessara::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::ValueTree state;

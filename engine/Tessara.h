@@ -3,6 +3,7 @@
 #include "engine/AudioTapFifo.h"
 #include "engine/BuildSettings.h"
 #include "engine/PendingUnits.h"
+#include "engine/PresetSelector.h"
 #include "engine/dsp/AcxCheck.h"
 #include "engine/dsp/Clarify.h"
 #include "engine/dsp/ColourSaturator.h"
@@ -62,6 +63,11 @@ public:
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameterState; }
     std::vector<std::pair<juce::String, bool>>& getSoloMemory() noexcept { return soloMemory; }
     const k76::BuildSettings& getBuildSettings() const noexcept { return build; }
+    k76::PresetSelector& getPresetSelector() noexcept { return presetSelector; }
+
+    // Applies program index, forgets a loaded user preset and brings the
+    // stages back to their default order.
+    void selectFactoryPreset (int index);
 
     static juce::AudioProcessorValueTreeState::ParameterLayout
         createParameterLayout (const k76::BuildSettings& build, std::vector<std::pair<juce::String, float>>& fallbackValues);
@@ -185,6 +191,9 @@ private:
 
     static BusesProperties makeBuses();
     juce::AudioProcessorValueTreeState::ParameterLayout buildLayout();
+    k76::PresetSelector makePresetSelector();
+    bool isDefaultStageOrder() const;
+    void restoreDefaultStageOrder();
 
     // The audio path.
     void processChunk (juce::AudioBuffer<float>& chunk, bool markedSilent) noexcept;
@@ -203,6 +212,7 @@ private:
     k76::AudioTapFifo eqTap, deEsserTap, graphInputTap, graphOutputTap;
     std::vector<std::pair<juce::String, float>> fallbackValues;
     juce::AudioProcessorValueTreeState parameterState;
+    k76::PresetSelector presetSelector { makePresetSelector() };
     juce::AudioParameterBool* bypassParameter = nullptr;
 
     // Held while the state tree is copied, replaced or has a root property written.

@@ -1,9 +1,7 @@
 // Loads the built K-76.vst3 through JUCE's VST3 hosting, the way a DAW
 // does, and checks what a host sees of it.
+#include "HostFixture.h"
 #include "engine/ParameterIds.h"
-
-#include <gtest/gtest.h>
-#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
 {
@@ -64,45 +62,7 @@ const Expected expectedParameters[] = {
     { "Expander Range", "FULL" },
 };
 
-class PluginHost : public ::testing::Test
-{
-protected:
-    // The bundle folder K-76.vst3 holds Contents/x86_64-linux/K-76.so.
-    static juce::String bundlePath()
-    {
-        return juce::File (K76_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName();
-    }
-
-    static void SetUpTestSuite()
-    {
-        if (formats.getNumFormats() == 0)
-            formats.addFormat (new juce::VST3PluginFormat());
-        juce::OwnedArray<juce::PluginDescription> found;
-        juce::VST3PluginFormat vst3;
-        vst3.findAllTypesForFile (found, bundlePath());
-        if (found.size() == 1)
-            description = *found[0];
-    }
-
-    void SetUp() override
-    {
-        ASSERT_EQ (description.name.isEmpty(), false) << "no plug-in found in " << bundlePath();
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 48000.0, int blockSize = 512)
-    {
-        juce::String error;
-        auto instance = formats.createPluginInstance (description, sampleRate, blockSize, error);
-        EXPECT_NE (instance, nullptr) << error;
-        return instance;
-    }
-
-    static juce::AudioPluginFormatManager formats;
-    static juce::PluginDescription description;
-};
-
-juce::AudioPluginFormatManager PluginHost::formats;
-juce::PluginDescription PluginHost::description;
+using k76test::PluginHost;
 } // namespace
 
 TEST_F (PluginHost, DescribesItself)
@@ -149,9 +109,12 @@ TEST_F (PluginHost, ListsTheParametersInLayoutOrder)
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
 
+    // The 47 parameters, then the VST3 wrapper's program-change parameter,
+    // which exists because the plug-in has programs.
     const auto& params = plugin->getParameters();
-    ASSERT_EQ (params.size(), 47);
-    for (int i = 0; i < params.size(); ++i)
+    ASSERT_EQ (params.size(), 48);
+    EXPECT_EQ (params[47]->getName (100), "Program");
+    for (int i = 0; i < 47; ++i)
     {
         const auto& expected = expectedParameters[i];
         EXPECT_EQ (params[i]->getName (100), expected.name) << "parameter " << i + 1;
