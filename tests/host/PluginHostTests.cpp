@@ -2,6 +2,9 @@
 // does, and checks what a host sees of it.
 #include "HostFixture.h"
 #include "engine/ParameterIds.h"
+#include "tests/support/Signals.h"
+
+#include <ebur128.h>
 
 namespace
 {
@@ -170,4 +173,276 @@ TEST_F (PluginHost, PassesAudio)
     for (int i = 0; i < 256; ++i)
         EXPECT_TRUE (std::isfinite (buffer.getSample (0, i)));
     plugin->releaseResources();
+}
+
+//==============================================================================
+// The audio path seen from the host: latency, loudness and saved state.
+namespace
+{
+constexpr double hostRate = 48000.0;
+constexpr int hostBlock = 512;
+
+void setByName (juce::AudioPluginInstance& plugin, const char* name, float realValue)
+{
+    juce::AudioProcessorParameter* p = nullptr;
+    for (auto* candidate : plugin.getParameters())
+        if (candidate->getName (100) == name)
+            p = candidate;
+    ASSERT_NE (p, nullptr) << name;
+    auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+    const float normalised = ranged != nullptr ? ranged->convertTo0to1 (realValue) : realValue;
+    p->beginChangeGesture();
+    p->setValueNotifyingHost (normalised);
+    p->endChangeGesture();
+}
+
+// The processor's own state inside what the host saves: the host wraps the
+// plug-in's component state (the processor's block followed by the
+// wrapper's private suffix) as base64 in its own XML.
+struct HostedState
+{
+    std::unique_ptr<juce::XmlElement> host;
+    std::unique_ptr<juce::XmlElement> processor;
+    juce::MemoryBlock suffix;
+};
+
+HostedState readHostedState (juce::AudioPluginInstance& plugin)
+{
+    HostedState s;
+    juce::MemoryBlock block;
+    plugin.getStateInformation (block);
+    s.host = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    if (s.host == nullptr || s.host->getChildByName ("IComponent") == nullptr)
+        return s;
+
+    juce::MemoryBlock component;
+    component.fromBase64Encoding (s.host->getChildByName ("IComponent")->getAllSubText());
+    s.processor = juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+    if (component.getSize() >= 9)
+    {
+        const auto own = 9 + (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (component.getData()) + 4);
+        if (own <= component.getSize())
+            s.suffix.append (static_cast<const char*> (component.getData()) + own, component.getSize() - own);
+    }
+    return s;
+}
+
+void writeHostedState (juce::AudioPluginInstance& plugin, const HostedState& s)
+{
+    juce::MemoryBlock component;
+    juce::AudioProcessor::copyXmlToBinary (*s.processor, component);
+    component.append (s.suffix.getData(), s.suffix.getSize());
+    auto* child = s.host->getChildByName ("IComponent");
+    child->deleteAllTextElements();
+    child->addTextElement (component.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*s.host, block);
+    plugin.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+// The stage order is no parameter: a host changes it only through a state.
+void setStageOrderThroughState (juce::AudioPluginInstance& plugin, const char* order)
+{
+    auto s = readHostedState (plugin);
+    ASSERT_NE (s.processor, nullptr);
+    s.processor->setAttribute ("stageOrder", order);
+    writeHostedState (plugin, s);
+    ASSERT_EQ (readHostedState (plugin).processor->getStringAttribute ("stageOrder"), order);
+}
+
+// Prepares the plug-in and lets the message thread deliver what it tells
+// the host (the latency reaches the host from there).
+void prepare (juce::AudioPluginInstance& plugin)
+{
+    plugin.prepareToPlay (hostRate, hostBlock);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+}
+
+// Runs a stereo buffer through the plug-in in host-sized blocks.
+void run (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio)
+{
+    juce::MidiBuffer midi;
+    for (int start = 0; start < audio.getNumSamples(); start += hostBlock)
+    {
+        const int n = std::min (hostBlock, audio.getNumSamples() - start);
+        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, n);
+        plugin.processBlock (block, midi);
+    }
+}
+
+std::vector<float> channelOf (const juce::AudioBuffer<float>& b, int ch)
+{
+    return { b.getReadPointer (ch), b.getReadPointer (ch) + b.getNumSamples() };
+}
+
+const std::vector<float>& speechAt48k()
+{
+    static const auto speech = k76test::speech (hostRate, 0.5f);
+    return speech;
+}
+
+juce::AudioBuffer<float> speechBuffer (double gainDb, int repeats)
+{
+    const auto& s = speechAt48k();
+    const int length = (int) s.size() * repeats;
+    juce::AudioBuffer<float> b (2, length);
+    const float g = (float) k76test::fromDb (gainDb);
+    for (int i = 0; i < length; ++i)
+    {
+        const float v = g * s[(size_t) (i % (int) s.size())];
+        b.setSample (0, i, v);
+        b.setSample (1, i, v);
+    }
+    return b;
+}
+
+struct Ebur128Result
+{
+    double integrated;
+    double truePeakDb;
+};
+
+Ebur128Result measure (const juce::AudioBuffer<float>& b, int from)
+{
+    auto* st = ebur128_init (2, (unsigned long) hostRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+    std::vector<float> interleaved ((size_t) (b.getNumSamples() - from) * 2);
+    for (int i = from; i < b.getNumSamples(); ++i)
+    {
+        interleaved[(size_t) (i - from) * 2] = b.getSample (0, i);
+        interleaved[(size_t) (i - from) * 2 + 1] = b.getSample (1, i);
+    }
+    ebur128_add_frames_float (st, interleaved.data(), (size_t) (b.getNumSamples() - from));
+    Ebur128Result r {};
+    ebur128_loudness_global (st, &r.integrated);
+    double tp0 = 0.0, tp1 = 0.0;
+    ebur128_true_peak (st, 0, &tp0);
+    ebur128_true_peak (st, 1, &tp1);
+    r.truePeakDb = 20.0 * std::log10 (std::max ({ tp0, tp1, 1.0e-10 }));
+    ebur128_destroy (&st);
+    return r;
+}
+} // namespace
+
+TEST_F (PluginHost, ReportedLatencyIsTheRealDelay)
+{
+    ASSERT_FALSE (speechAt48k().empty()) << "espeak-ng is needed";
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, float>> settings;
+        const char* order;
+        bool oversampled;
+    };
+    // A de-esser that follows the compressor's make-up turns espeak's strong
+    // sibilance well down and so acts as a low-pass, whose group delay moves
+    // the correlation peak by half a sample; those orders run without it so
+    // that the correlation shows the latency alone.
+    const Case cases[] = {
+        { "defaults", {}, "0,1,2,3,4", false },
+        { "reversed order", { { "De-Esser On", 0 } }, "4,3,2,1,0", false },
+        { "INPUT off", { { "Input On", 0 }, { "De-Esser On", 0 } }, "2,0,1,3,4", false },
+        { "every stage off", { { "De-Esser On", 0 }, { "Expander On", 0 }, { "Compressor On", 0 }, { "EQ On", 0 }, { "Limiter On", 0 } }, "0,1,2,3,4", false },
+        { "Tube, Clarify, EQ boost", { { "Input Colour", 1 }, { "Input Clarify", 60 }, { "EQ Mid Gain", 6 } }, "3,4,0,1,2", true },
+        { "Solid State, phase align off, loudness on", { { "Input Colour", 2 }, { "Loudness On", 1 } }, "1,0,2,4,3", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto plugin = load (hostRate, hostBlock);
+        ASSERT_NE (plugin, nullptr);
+        for (auto [name, value] : c.settings)
+            setByName (*plugin, name, value);
+        setStageOrderThroughState (*plugin, c.order);
+        prepare (*plugin);
+
+        auto audio = speechBuffer (-6.0, 1);
+        const auto input = channelOf (audio, 0);
+        run (*plugin, audio);
+        const int latency = plugin->getLatencySamples();
+        const int lag = k76test::bestLag (input, channelOf (audio, 0), 100);
+        EXPECT_GE (latency, 32) << c.what;
+        // An oversampled colour adds the oversampler's fraction of a sample.
+        if (c.oversampled)
+            EXPECT_TRUE (lag == latency || lag == latency + 1) << c.what << ": lag " << lag << ", latency " << latency;
+        else
+            EXPECT_EQ (lag, latency) << c.what;
+        plugin->releaseResources();
+    }
+}
+
+TEST_F (PluginHost, LoudnessAutoBringsSpeechToItsTargetUnderTheCeiling)
+{
+    ASSERT_FALSE (speechAt48k().empty()) << "espeak-ng is needed";
+
+    struct Case
+    {
+        float target;
+        float ceiling;
+        double inputGainDb;
+        double lufs;
+        double ceilingDb;
+    };
+    const Case cases[] = {
+        { 0, 0, -14.0, -16.0, -1.0 }, // Podcast, quiet input
+        { 1, 0, 0.0, -14.0, -1.0 },   // Streaming
+        { 2, 0, 0.0, -23.0, -1.0 },   // Broadcast, loud input
+        { 3, 1, -10.0, -19.0, -3.0 }, // Audiobook
+    };
+
+    for (const auto& c : cases)
+    {
+        auto plugin = load (hostRate, hostBlock);
+        ASSERT_NE (plugin, nullptr);
+        setByName (*plugin, "Loudness On", 1.0f);
+        setByName (*plugin, "Loudness Mode", 0.0f);
+        setByName (*plugin, "Loudness Target", c.target);
+        setByName (*plugin, "Loudness Ceiling", c.ceiling);
+        prepare (*plugin);
+
+        const int repeats = std::max (1, (int) std::ceil (40.0 * hostRate / (double) speechAt48k().size()));
+        auto audio = speechBuffer (c.inputGainDb, repeats);
+        run (*plugin, audio);
+
+        // The rider has settled after the first 20 s.
+        const auto r = measure (audio, (int) (20.0 * hostRate));
+        EXPECT_NEAR (r.integrated, c.lufs, 1.0) << "target " << c.target;
+        EXPECT_LT (r.truePeakDb, c.ceilingDb) << "target " << c.target;
+        plugin->releaseResources();
+    }
+}
+
+TEST_F (PluginHost, StateSavedAndRestoredThroughTheHostSoundsTheSame)
+{
+    ASSERT_FALSE (speechAt48k().empty()) << "espeak-ng is needed";
+
+    auto source = load (hostRate, hostBlock);
+    ASSERT_NE (source, nullptr);
+    const std::pair<const char*, float> settings[] = {
+        { "Input Colour", 1 }, { "Input Trim", 3.5f }, { "Compressor Threshold", -30 }, { "EQ High Gain", 4 },
+        { "De-Esser Threshold", -45 }, { "Expander Range", 20 }, { "Output Level", -2 }, { "Phase Align", 1 },
+    };
+    for (auto [name, value] : settings)
+        setByName (*source, name, value);
+    setStageOrderThroughState (*source, "4,2,0,3,1");
+    juce::MemoryBlock saved;
+    source->getStateInformation (saved);
+
+    auto restored = load (hostRate, hostBlock);
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (saved.getData(), (int) saved.getSize());
+    for (int i = 0; i < source->getParameters().size(); ++i)
+        EXPECT_EQ (restored->getParameters()[i]->getValue(), source->getParameters()[i]->getValue())
+            << source->getParameters()[i]->getName (100);
+    const auto state = readHostedState (*restored);
+    ASSERT_NE (state.processor, nullptr);
+    EXPECT_EQ (state.processor->getStringAttribute ("stageOrder"), "4,2,0,3,1");
+
+    prepare (*source);
+    prepare (*restored);
+    auto a = speechBuffer (-6.0, 1), b = a;
+    run (*source, a);
+    run (*restored, b);
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        ASSERT_EQ (a.getSample (0, i), b.getSample (0, i)) << i;
 }
