@@ -33,3 +33,32 @@ inline bool sameImages (const juce::Image& a, const juce::Image& b)
     return true;
 }
 } // namespace kittest
+
+namespace juce
+{
+// JUCE's own message-queue step (modal loops are off in these builds).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace kittest
+{
+// Runs the message loop for a while, so that window-system events arrive.
+inline void pumpMessages (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+        juce::Thread::sleep (2);
+    }
+}
+
+inline juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> position, juce::Point<float> downPosition,
+                                    juce::ModifierKeys mods, int clicks, bool dragged)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, downPosition, now,
+                             clicks, dragged);
+}
+} // namespace kittest

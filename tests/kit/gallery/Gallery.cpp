@@ -1,6 +1,12 @@
 // Draws every look's buttons, menus, knobs, boxes and the wordmarks into one
 // PNG so a person can look them over.
+#include "engine/ParameterIds.h"
+#include "engine/Tessara.h"
 #include "kit/kast/DrawingHelpers.h"
+#include "kit/kast/Knob.h"
+#include "kit/kast/Meters.h"
+#include "kit/kast/Switches.h"
+#include "kit/qev/InfoStrip.h"
 #include "kit/kast/LookAndFeel.h"
 #include "kit/kast/ThemeFonts.h"
 #include "kit/qev/ComponentProperties.h"
@@ -8,11 +14,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <iostream>
 
 namespace
 {
-constexpr int width = 1100, height = 760;
+constexpr int width = 1100, height = 1000;
 
 void caption (juce::Graphics& g, const juce::String& text, int x, int y)
 {
@@ -92,10 +99,73 @@ void menu (juce::Graphics& g, juce::LookAndFeel& look, int x, int y, const char*
         iy += h;
     }
 }
+// The product's widgets bound to a processor, and the meters.
+void drawWidgets (juce::Graphics& g, kast::LookAndFeel& look)
+{
+    namespace ids = k76::ids;
+    Tessara processor;
+    auto& state = processor.getParameterState();
+
+    juce::Component panel;
+    panel.setLookAndFeel (&look);
+    panel.setBounds (0, 0, width, 440);
+
+    kast::Knob threshold (state, ids::compressorThreshold, "Threshold", 0xff5da8cd, false);
+    kast::Knob gain (state, ids::eqMidGain, "Mid Gain", 0xffd390af, true);
+    kast::Knob level (state, ids::outputLevel, "", 0xff54b0a4, true);
+    state.getParameter (ids::compressorThreshold)->setValueNotifyingHost (0.35f);
+    state.getParameter (ids::eqMidGain)->setValueNotifyingHost (0.7f);
+    for (int i = 0; i < 10; ++i)
+        gain.updateGlow (0.8f, 0.033f);
+    kast::ChoiceButtons colour (state, ids::inputColour, { "CLEAN", "TUBE", "SOLID" }, 0xff9e8ed5);
+    kast::ChoiceButtons stacked (state, ids::limiterKnee, { "HARD", "SOFT" }, 0xffd29366);
+    stacked.setVertical (true);
+    kast::LedSwitch ledOn (0xffd390af), ledOff (0xff63b482);
+    ledOn.setToggleState (true, juce::dontSendNotification);
+
+    kast::Meter in (kast::Meter::level, 2, "IN"), out (kast::Meter::level, 2, "OUT"), gr (kast::Meter::reduction, 1, "GR");
+    out.setLimitLevel (-1.2f);
+    in.setLevels (0.5f, 0.3f, 0.033f);
+    out.setLevels (1.0f, 0.9f, 0.033f);
+    gr.setLevels (7.5f, 0.0f, 0.033f);
+    kast::MeterBox inputBox ("INPUT", { &in, &out }), reductionBox ("COMPRESSOR", { &gr });
+    inputBox.setLabel ("PEAK");
+    inputBox.setLight (2);
+    kast::StatusLights lights ({ { "BELOW", juce::Colour (0xff4ade80) }, { "SOFT", juce::Colour (0xfff5a524) }, { "ABOVE", juce::Colour (0xffef5b5b) } });
+    lights.setActive (1);
+
+    qev::InfoStrip strip (panel);
+    strip.setColours (juce::Colour (0xffe9e5dc), juce::Colour (0xff8a8c94), juce::Colour (0xff2f3137), juce::Colour (0xff8a8c94), false);
+    qev::InfoStrip hintStrip (panel);
+    qev::setHelp (threshold, "Threshold", "Level above which the compressor starts to turn the voice down.");
+    strip.showHelpOf (&threshold);
+
+    const std::pair<juce::Component*, juce::Rectangle<int>> placed[] {
+        { &threshold, { 20, 20, 90, 110 } }, { &gain, { 120, 20, 90, 110 } }, { &level, { 220, 30, 70, 90 } },
+        { &colour, { 310, 40, 180, 26 } }, { &stacked, { 310, 80, 60, 52 } }, { &ledOn, { 390, 90, 28, 28 } }, { &ledOff, { 430, 90, 28, 28 } },
+        { &inputBox, { 520, 10, 110, 200 } }, { &reductionBox, { 640, 10, 80, 200 } }, { &lights, { 740, 40, 180, 34 } },
+        { &strip, { 20, 240, 700, 28 } }, { &hintStrip, { 20, 280, 700, 28 } },
+    };
+    for (const auto& [c, bounds] : placed)
+    {
+        panel.addAndMakeVisible (c);
+        c->setBounds (bounds);
+    }
+
+    caption (g, "product widgets, meters and help strips", 20, 540);
+    const auto image = panel.createComponentSnapshot (panel.getLocalBounds(), false, 1.0f);
+    g.drawImageAt (image, 0, 556);
+    panel.setLookAndFeel (nullptr);
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
+    // The help strips read the shared settings file: keep the user's own out of it.
+    char folder[] = "/tmp/k76-gallery-XXXXXX";
+    if (::mkdtemp (folder) != nullptr)
+        ::setenv ("XDG_CONFIG_HOME", folder, 1);
+
     juce::ScopedJuceInitialiser_GUI juceInit;
     const juce::File out (argc > 1 ? juce::String (argv[1]) : juce::File::getCurrentWorkingDirectory().getChildFile ("kit-gallery.png").getFullPathName());
 
@@ -151,6 +221,8 @@ int main (int argc, char** argv)
         auto help = qev::buildHelpText ("Ratio", "How strongly the level above the threshold is reduced.", 320.0f, 11.0f, 12.5f,
                                         juce::Colour (qev::colours::accent), juce::Colour (qev::colours::greyText));
         help.draw (g, { 450.0f, 460.0f, 320.0f, 40.0f });
+
+        drawWidgets (g, productLook);
     }
 
     out.deleteFile();
@@ -162,5 +234,6 @@ int main (int argc, char** argv)
         return 1;
     }
     std::cout << "wrote " << out.getFullPathName() << "\n";
+    juce::File (juce::String (folder)).deleteRecursively();
     return 0;
 }
