@@ -3,6 +3,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace kittest
 {
@@ -61,4 +64,18 @@ inline juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> posit
                              juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, downPosition, now,
                              clicks, dragged);
 }
+} // namespace kittest
+
+namespace kittest
+{
+// CTest runs test processes side by side on one virtual display: tests that
+// move the pointer take this lock so they do not move it under each other.
+struct PointerLock
+{
+    int fd = ::open ("/tmp/k76-kit-tests-pointer.lock", O_CREAT | O_RDWR, 0666);
+    PointerLock() { if (fd >= 0) ::flock (fd, LOCK_EX); }
+    ~PointerLock() { if (fd >= 0) { ::flock (fd, LOCK_UN); ::close (fd); } }
+    PointerLock (const PointerLock&) = delete;
+    PointerLock& operator= (const PointerLock&) = delete;
+};
 } // namespace kittest

@@ -253,6 +253,7 @@ TEST (InfoStrip, TextsForControlsAndBackground)
 
 TEST (InfoStrip, FollowsTheRealMouseOnTheDisplay)
 {
+    const kittest::PointerLock pointer;
     Editor editor;
     editor.setTopLeftPosition (50, 50);
     editor.addToDesktop (juce::ComponentPeer::windowHasTitleBar);

@@ -223,6 +223,7 @@ struct DesktopHost : juce::Component
 
 TEST (LedSwitch, TogglesOnReleaseThroughTheParameter)
 {
+    const kittest::PointerLock pointer;
     Rig rig;
     kast::LedSwitch led (0xffd390af);
     led.setBounds (10, 10, 24, 24);
