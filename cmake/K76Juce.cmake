@@ -56,6 +56,11 @@ endif()
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(K76_AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg libpng libjpeg)
 
+# libebur128 is an independent loudness reference for the tests and benchmarks only.
+if(NOT TARGET PkgConfig::K76_EBUR128)
+  pkg_check_modules(K76_EBUR128 REQUIRED IMPORTED_TARGET libebur128)
+endif()
+
 # JUCE's module code compiled once for tests, benchmarks and tools. It
 # carries the VST3 host so the test host can load our own plug-in.
 add_library(k76_juce STATIC)

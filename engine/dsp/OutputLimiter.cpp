@@ -1,0 +1,107 @@
+#include "engine/dsp/OutputLimiter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace k76
+{
+namespace
+{
+// The largest overshoot the detector reports: a finite bound, so that even
+// an absurd input leaves a reduction that can release again.
+constexpr float largestOvershootDb = 400.0f;
+
+inline float sanitise (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+} // namespace
+
+OutputLimiter::OutputLimiter()
+{
+    setCeiling (-1.0f);
+    prepare (48000.0);
+}
+
+void OutputLimiter::prepare (double sampleRate) noexcept
+{
+    const double fs = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 48000.0;
+    releaseCoefficient = (float) std::exp (-1.0 / (0.06 * fs));
+    holdLength = (int) (0.005 * fs);
+    reset();
+}
+
+void OutputLimiter::setCeiling (float ceilingDbtp) noexcept
+{
+    const float ceiling = std::isfinite (ceilingDbtp) ? ceilingDbtp : -1.0f;
+    threshold = ceiling - 0.1f;
+    thresholdLinear = std::pow (10.0f, threshold / 20.0f);
+    clip.limit = thresholdLinear;
+    clip.knee = std::pow (10.0f, (threshold - 0.2f) / 20.0f);
+}
+
+void OutputLimiter::reset() noexcept
+{
+    reduction = 0.0f;
+    holdCounter = 0;
+    leftPeaks.reset();
+    rightPeaks.reset();
+    delayLeft.fill (0.0f);
+    delayRight.fill (0.0f);
+    position = 0;
+    overshoots.fill (0.0f);
+}
+
+void OutputLimiter::processSample (float& left, float& right, float amount) noexcept
+{
+    const float a = amount > 0.0f ? std::min (amount, 1.0f) : 0.0f;
+    const float inLeft = sanitise (left);
+    const float inRight = sanitise (right);
+
+    // With nothing to do the interpolators only keep their histories.
+    const bool measure = a > 0.0f || reduction > 0.0f;
+    const float peak = std::max (rightPeaks.push (inRight, measure), leftPeaks.push (inLeft, measure));
+
+    float overshoot = 0.0f;
+    if (peak > thresholdLinear)
+        overshoot = std::min (20.0f * std::log10 (std::max (1.0e-6f, peak)) - threshold, largestOvershootDb);
+
+    const float delayedLeft = delayLeft[(size_t) position];
+    const float delayedRight = delayRight[(size_t) position];
+    delayLeft[(size_t) position] = inLeft;
+    delayRight[(size_t) position] = inRight;
+
+    // The reduction must cover every overshoot seen over the last 8 samples.
+    overshoots[(size_t) (position % overshootSpan)] = overshoot;
+    float needed = 0.0f;
+    for (auto o : overshoots)
+        needed = std::max (needed, o);
+
+    if (reduction < needed)
+    {
+        holdCounter = holdLength;
+        reduction += (needed - reduction) * 0.55f;
+    }
+    else if (holdCounter <= 0)
+    {
+        reduction = needed + (reduction - needed) * releaseCoefficient;
+        if (reduction < 1.0e-4f)
+            reduction = 0.0f;
+    }
+    else
+    {
+        --holdCounter;
+    }
+
+    position = (position + 1) % lookAhead;
+
+    float gainedLeft = delayedLeft;
+    float gainedRight = delayedRight;
+    if (reduction > 0.0f)
+    {
+        const float gain = std::pow (10.0f, -reduction / 20.0f);
+        gainedLeft *= gain;
+        gainedRight *= gain;
+    }
+
+    left = delayedLeft + (clip.process (gainedLeft) - delayedLeft) * a;
+    right = delayedRight + (clip.process (gainedRight) - delayedRight) * a;
+}
+} // namespace k76

@@ -1,0 +1,106 @@
+#include "kit/kast/Knob.h"
+
+#include "kit/kast/DrawingHelpers.h"
+#include "kit/kast/ThemeFonts.h"
+#include "kit/qev/ComponentProperties.h"
+
+#include <cmath>
+
+namespace kast
+{
+Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId, const juce::String& labelText,
+            juce::uint32 arcColour, bool bipolar)
+    : slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox),
+      label (labelText)
+{
+    slider.setRotaryParameters (3.926991f, 8.63938f, true);
+    slider.getProperties().set (juce::Identifier (qev::props::bipolar), bipolar);
+    setArcColour (slider, arcColour);
+
+    addAndMakeVisible (slider);
+    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterId, slider);
+
+    if (auto* parameter = state.getParameter (parameterId))
+    {
+        slider.setTitle (parameter->getName (64));
+        const auto& range = parameter->getNormalisableRange();
+        const auto normalised = juce::jlimit (0.0f, 1.0f, parameter->getDefaultValue());
+        slider.setDoubleClickReturnValue (true, (double) range.snapToLegalValue (range.convertFrom0to1 (normalised)));
+    }
+
+    slider.onDragStart = [this] { dragging = true; };
+    slider.onDragEnd = [this] { dragging = false; };
+    slider.onValueChange = [this]
+    {
+        repaint();
+        glowPulse = 1.0f;
+    };
+}
+
+Knob::~Knob() = default;
+
+void Knob::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+    const auto top = juce::jmin (label.isNotEmpty() ? 16 : 8, h);
+    const auto rest = h - top;
+    const auto bottom = juce::jmin (rest, 22);
+    const auto avail = rest - bottom;
+    const auto size = juce::jmin (avail, w - 16);
+    const auto side = juce::jmax (0, size + 16);
+    slider.setBounds ((w - size) / 2 - 8, top + (avail - size) / 2 - 8, side, side);
+}
+
+void Knob::paint (juce::Graphics& g)
+{
+    const auto w = getWidth(), h = getHeight();
+    const bool enabled = slider.isEnabled();
+
+    if (label.isNotEmpty())
+    {
+        g.setColour (juce::Colour (enabled ? 0xffb4b6bd : 0xff5c5e66));
+        g.setFont (ThemeFonts::captionFont (11.0f));
+        g.drawText (label.toUpperCase(), juce::Rectangle<int> (0, 0, w, juce::jmin (h, 16)), juce::Justification::centredTop, false);
+    }
+
+    const auto c = label.isNotEmpty() ? juce::jmin (h, 16) : 0;
+    const auto e = juce::jmin (h - c, 22);
+    const auto f = juce::jmin (e, 18);
+    const auto bw = juce::jmin (w - 2, 68);
+    g.setFont (ThemeFonts::monoFont (13.0f, false));
+    g.setColour (enabled ? juce::Colour (0xffe8e8ec).withAlpha ((juce::uint8) 0xdb) : juce::Colour (0xff5c5e66));
+    g.drawText (slider.getTextFromValue (slider.getValue()),
+                juce::Rectangle<float> ((float) (w - bw) / 2.0f, (float) (h - e) + (float) (e - f) / 2.0f, (float) bw, (float) f),
+                juce::Justification::centred, true);
+}
+
+void Knob::updateGlow (float activity, float dt)
+{
+    glowPulse = juce::jmax (0.0f, glowPulse - dt / 0.35f);
+
+    float target = 0.0f;
+    if (slider.isEnabled())
+        target = juce::jmax (glowPulse, juce::jlimit (0.0f, 1.0f, activity) * 0.85f, dragging ? 1.0f : 0.0f);
+
+    const auto rate = target > glowLevel ? dt / 0.04f : dt / 0.3f;
+    glowLevel += (target - glowLevel) * juce::jmin (rate, 1.0f);
+
+    if (glowLevel < 0.005f)
+        glowLevel = 0.0f;
+
+    // Compared with the last published level, so that a slow drift is
+    // drawn once it adds up, not only when a single step is large.
+    if (std::abs (glowLevel - publishedGlow) > 0.004f || (glowLevel == 0.0f && publishedGlow > 0.0f))
+    {
+        publishedGlow = glowLevel;
+        slider.getProperties().set (juce::Identifier (qev::props::glow), (double) glowLevel);
+        slider.repaint();
+    }
+}
+
+void decayGlows (const juce::Array<Knob*>& knobs, float dt)
+{
+    for (auto* k : knobs)
+        k->updateGlow (0.0f, dt);
+}
+} // namespace kast

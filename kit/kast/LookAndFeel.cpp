@@ -1,0 +1,267 @@
+#include "kit/kast/LookAndFeel.h"
+
+#include "kit/kast/DrawingHelpers.h"
+#include "kit/kast/ThemeFonts.h"
+#include "kit/qev/ComponentProperties.h"
+
+#include <cmath>
+
+namespace kast
+{
+namespace
+{
+    juce::Point<float> onCircle (float cx, float cy, float radius, float angle)
+    {
+        return { cx + radius * std::sin (angle), cy - radius * std::cos (angle) };
+    }
+
+    juce::Path arcPath (float cx, float cy, float radius, float from, float to)
+    {
+        juce::Path arc;
+        arc.addCentredArc (cx, cy, radius, radius, 0.0f, from, to, true);
+        return arc;
+    }
+
+    juce::Path circle (juce::Point<float> centre, float diameter)
+    {
+        juce::Path p;
+        p.addEllipse (centre.x - diameter / 2.0f, centre.y - diameter / 2.0f, diameter, diameter);
+        return p;
+    }
+
+    juce::Colour warmWhite (float alpha)
+    {
+        return juce::Colour (colours::warmWhite).withAlpha (alpha);
+    }
+} // namespace
+
+LookAndFeel::LookAndFeel()
+    : shadowCache (ShadowCache::shared())
+{
+    setColour (juce::ResizableWindow::backgroundColourId, juce::Colour (colours::window));
+}
+
+LookAndFeel::~LookAndFeel() = default;
+
+void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
+                                    float start, float end, juce::Slider& slider)
+{
+    const auto wb = (float) juce::jmax (width - 16, 0);
+    const auto hb = (float) juce::jmax (height - 16, 0);
+    const auto size = juce::jmin (wb, hb);
+    const auto cx = (float) x + 8.0f + wb / 2.0f;
+    const auto cy = (float) y + 8.0f + hb / 2.0f;
+    const auto aw = juce::jmax (0.05f * size, 2.5f);
+    const auto gap1 = juce::jmax (0.05f * size, 2.5f);
+    const auto gap2 = juce::jmax (0.03f * size, 1.5f);
+    const auto t = size / 2.0f - gap1 - gap2 - aw / 2.0f;
+    const auto b = t - aw / 2.0f - 1.5f;
+    const auto p = start + position * (end - start);
+
+    const bool enabled = slider.isEnabled();
+    const bool hot = slider.isMouseOverOrDragging();
+    const auto tickColour = juce::Colour (enabled ? colours::tick : colours::knobTrack);
+    const auto arcColour = qev::arcColourOf (slider, juce::Colour (colours::accent));
+
+    // Body with its soft shadow.
+    drawCachedShadow (g, juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 0x8c), juce::roundToInt (0.45f * b), {}),
+                      circle ({ cx, cy + 0.1f * b }, 2.0f * b));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (colours::bodyTop), cx, cy - b,
+                                             juce::Colour (colours::bodyBottom), cx, cy + b, false));
+    g.fillPath (circle ({ cx, cy }, 2.0f * b));
+
+    const auto e = hot ? 0.3f : 0.2f;
+    juce::ColourGradient highlight (juce::Colours::white.withAlpha (0.0f), cx - b, cy,
+                                    juce::Colours::white.withAlpha (0.0f), cx + b, cy, false);
+    highlight.addColour (0.3, juce::Colours::white.withAlpha (0.35f * e));
+    highlight.addColour (0.5, juce::Colours::white.withAlpha (e));
+    highlight.addColour (0.7, juce::Colours::white.withAlpha (0.35f * e));
+    g.setGradientFill (highlight);
+    g.strokePath (arcPath (cx, cy, b - 1.0f, -0.9424779f, 0.9424779f),
+                  juce::PathStrokeType (juce::jmax (0.06f * b, 1.0f), juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x99));
+    g.drawEllipse (cx - b, cy - b, 2.0f * b, 2.0f * b, 1.0f);
+    g.setColour (juce::Colours::white.withAlpha (hot ? 0.12f : 0.06f));
+    const auto inner = juce::jmax (2.0f * b - 2.0f, 0.0f);
+    g.drawEllipse (cx - inner / 2.0f, cy - inner / 2.0f, inner, inner, 1.0f);
+
+    g.setColour (enabled ? juce::Colour (colours::lightText).withAlpha ((juce::uint8) 0xeb) : juce::Colour (colours::disabled));
+    g.drawLine (juce::Line<float> (onCircle (cx, cy, 0.52f * b, p), onCircle (cx, cy, 0.86f * b, p)), juce::jmax (0.09f * b, 1.5f));
+
+    // Track, glow, ticks and value arc.
+    const juce::PathStrokeType arcStroke (aw, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    g.setColour (juce::Colour (colours::knobTrack));
+    g.strokePath (arcPath (cx, cy, t, start, end), arcStroke);
+
+    const auto minimum = slider.getMinimum(), maximum = slider.getMaximum();
+    auto originValue = minimum;
+    if (qev::props::getBool (slider, qev::props::bipolar))
+        originValue = juce::jlimit (minimum, maximum, 0.0);
+    const auto o = start + (float) slider.valueToProportionOfLength (originValue) * (end - start);
+
+    const auto glow = enabled ? juce::jlimit (0.0f, 1.0f, (float) qev::props::getDouble (slider, qev::props::glow)) : 0.0f;
+    const auto a0 = juce::jmin (p, o), a1 = juce::jmax (p, o);
+    const bool hasArc = std::abs (p - o) > 0.001f;
+
+    if (glow > 0.01f)
+    {
+        juce::Path shape;
+        if (hasArc)
+            juce::PathStrokeType (1.3f * aw, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+                .createStrokedPath (shape, arcPath (cx, cy, t, a0, a1));
+        else
+            shape = circle (onCircle (cx, cy, t, p), 2.0f * aw);
+
+        drawCachedShadow (g, juce::DropShadow (arcColour.withAlpha (0.6f * glow), juce::roundToInt (4.0f * aw), {}), shape);
+        drawCachedShadow (g, juce::DropShadow (arcColour.withAlpha (glow), juce::roundToInt (2.0f * aw), {}), shape);
+    }
+
+    const int ticks = size >= 60.0f ? 21 : 15;
+    for (int i = 0; i < ticks; ++i)
+    {
+        const auto angle = start + (float) i * (end - start) / (float) (ticks - 1);
+        const bool lit = enabled && angle >= a0 - 0.01f && angle <= a1 + 0.01f;
+        const auto from = t + aw / 2.0f + gap2;
+        g.setColour (lit ? juce::Colours::white.withAlpha ((juce::uint8) 0xe6) : tickColour);
+        g.drawLine (juce::Line<float> (onCircle (cx, cy, from, angle), onCircle (cx, cy, from + gap1, angle)), 1.2f);
+    }
+
+    if (hasArc)
+    {
+        g.setColour (enabled ? arcColour.brighter (0.25f * glow) : juce::Colour (colours::disabled));
+        g.strokePath (arcPath (cx, cy, t, a0, a1), arcStroke);
+    }
+    else if (glow > 0.01f)
+    {
+        g.setColour (arcColour.withAlpha (glow));
+        g.fillPath (circle (onCircle (cx, cy, t, p), aw));
+    }
+}
+
+void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                        bool highlighted, bool down)
+{
+    const auto style = qev::props::getString (button, qev::props::voiceStyle);
+    const bool on = button.getToggleState();
+    const juce::Rectangle<float> rect (0.5f, 0.5f, (float) juce::jmax (button.getWidth() - 1, 0),
+                                       (float) juce::jmax (button.getHeight() - 1, 0));
+
+    if (style.isEmpty())
+    {
+        g.setColour (warmWhite (on ? (down ? 0.22f : (highlighted ? 0.16f : 0.1f))
+                                   : (down ? 0.1f : (highlighted ? 0.05f : 0.0f))));
+        g.fillEllipse (rect);
+
+        if (on)
+            g.setColour (warmWhite (0.0f).withAlpha ((juce::uint8) 0x8c));
+        else
+            g.setColour (highlighted ? juce::Colour (colours::dimText) : juce::Colour (colours::outlineBase).brighter (0.35f));
+        g.drawEllipse (rect, 1.0f);
+        return;
+    }
+
+    const auto arcColour = qev::arcColourOf (button, juce::Colour (colours::accent));
+
+    if (style == "screen")
+    {
+        const auto lift = highlighted ? 0.08f : 0.0f;
+
+        if (on)
+        {
+            g.setColour (arcColour.brighter (lift));
+            g.fillRoundedRectangle (rect, 2.4f);
+            return;
+        }
+
+        g.setColour (juce::Colour (colours::screenOff).brighter (lift));
+        g.fillRoundedRectangle (rect, 2.4f);
+        g.setColour (highlighted ? juce::Colour (colours::dimText) : juce::Colour (colours::outlineBase).brighter (0.25f));
+        g.drawRoundedRectangle (rect, 2.4f, 1.0f);
+        return;
+    }
+
+    drawSegmentFill (g, button.getLocalBounds().toFloat(), 3.0f, arcColour, on, highlighted || down);
+}
+
+void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
+{
+    if (! qev::props::has (button, qev::props::voiceStyle))
+    {
+        qev::LookAndFeel::drawButtonText (g, button, highlighted, down);
+        return;
+    }
+
+    const auto style = qev::props::getString (button, qev::props::voiceStyle);
+    g.setFont (ThemeFonts::condensedFont (11.76f, 2).withExtraKerningFactor (0.06f));
+
+    if (button.getToggleState())
+        g.setColour (juce::Colour (style == "screen" ? colours::darkText : 0xffffffff));
+    else
+        g.setColour (juce::Colour (highlighted ? colours::lightText : colours::dimText));
+
+    g.drawText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, false);
+}
+
+void LookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
+{
+    g.fillAll (juce::Colour (colours::menuBackground));
+    g.setColour (juce::Colour (colours::outlineBase).brighter (0.35f));
+    g.drawRect (juce::Rectangle<int> (0, 0, width, height), 1);
+}
+
+void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                                     bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                                     const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                                     const juce::Colour* textColour)
+{
+    if (isSeparator)
+    {
+        juce::LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu,
+                                                 text, shortcutKeyText, icon, textColour);
+        return;
+    }
+
+    const auto ax = (float) area.getX(), ay = (float) area.getY();
+    const auto aw = (float) area.getWidth(), ah = (float) area.getHeight();
+    const bool lit = isHighlighted && isActive;
+
+    if (lit)
+    {
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x14));
+        g.fillRoundedRectangle (juce::Rectangle<float> (ax + 4.0f, ay + 1.0f, juce::jmax (aw - 8.0f, 0.0f), juce::jmax (ah - 2.0f, 0.0f)), 1.6f);
+    }
+
+    const auto colour = juce::Colour (lit ? 0xffffffff : (isActive ? colours::lightText : colours::disabled));
+    const auto c = juce::jmax (area.getWidth() - 24, 0);
+    const auto tw = juce::jmin (c, 16);
+
+    if (isTicked)
+    {
+        const auto mx = ax + 12.0f + (float) tw / 2.0f;
+        const auto my = ay + (float) juce::jmax (area.getHeight(), 0) / 2.0f;
+        juce::Path tick;
+        tick.startNewSubPath (mx - 4.0f, my);
+        tick.lineTo (mx - 1.0f, my + 3.0f);
+        tick.lineTo (mx + 4.5f, my - 3.5f);
+        g.setColour (colour);
+        g.strokePath (tick, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    g.setColour (colour);
+    g.setFont (getPopupMenuFont());
+    g.drawText (text, juce::Rectangle<int> (area.getX() + tw + 16, area.getY(), juce::jmax (c - tw - 4, 0), juce::jmax (area.getHeight(), 0)),
+                juce::Justification::centredLeft, true);
+
+    if (hasSubMenu)
+    {
+        const auto e = ax + aw - 14.0f;
+        const auto my = ay + ah / 2.0f;
+        juce::Path chevron;
+        chevron.startNewSubPath (e - 2.0f, my - 4.0f);
+        chevron.lineTo (e + 2.0f, my);
+        chevron.lineTo (e - 2.0f, my + 4.0f);
+        g.strokePath (chevron, juce::PathStrokeType (1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    }
+}
+} // namespace kast

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace qev::platform
+{
+// The user's application-data folder: $XDG_CONFIG_HOME when it names an
+// absolute folder, else ~/.config. An empty File when none can be found (no
+// home): callers then write nothing and keep their defaults in memory.
+juce::File applicationDataFolder();
+
+// A settings file under that folder, one folder level at a time: folder/name.
+// Empty when there is no application-data folder.
+juce::File settingsFile (const juce::String& folder, const juce::String& fileName);
+
+// The file's last-write time in nanoseconds since 1970-01-01 UTC, read to the
+// platform's full resolution (two writes within one second must differ); 0
+// when the file's attributes cannot be read.
+juce::int64 modificationTimeNs (const juce::File& file);
+} // namespace qev::platform
