@@ -468,15 +468,14 @@ void Tessara::publishLatestValues() noexcept
 {
     loudnessGainOut.store (loudnessGain);
     limiterLevelOut.store (limiter.getLevelAboveThreshold());
-    shortTermLufsOut.store (loudnessMeter.getShortTerm());
-    integratedLufsOut.store (loudnessMeter.getIntegrated());
-    const double meanSquare = rider.getMeanSquare();
-    riderLufsOut.store (rider.hasLevel() && meanSquare > 1.0e-12 ? (float) (10.0 * std::log10 (meanSquare) - 0.691) : -100.0f);
-    const double tp = truePeak.getMaximum();
+    shortTermLufsOut.store (loudnessMeter.shortTerm());
+    integratedLufsOut.store (loudnessMeter.integratedLoudness());
+    riderLufsOut.store (rider.level());
+    const double tp = truePeak.maximum();
     truePeakOut.store (tp > 0.0 ? (float) (20.0 * std::log10 (std::max (tp, 1.0e-6))) : -100.0f);
     riderHoldingOut.store (! rider.isActive());
     ceilingLimitedOut.store (rider.isAtLimit());
-    measuredSecondsOut.store ((float) loudnessMeter.getCountedBlocks() * 0.1f);
+    measuredSecondsOut.store ((float) loudnessMeter.secondsMeasured());
     acxRmsOut.store ((float) acx.rmsDb());
     acxNoiseFloorOut.store ((float) acx.noiseFloorDb());
     acxProgressOut.store ((float) acx.progress());
@@ -623,12 +622,12 @@ void Tessara::restartRider (float gainDb) noexcept
 
 float Tessara::riderGainDb() const noexcept
 {
-    return rider.getGainDb();
+    return rider.gainDb();
 }
 
 void Tessara::clearIntegration() noexcept
 {
-    loudnessMeter.clearIntegration();
+    loudnessMeter.resetIntegration();
     integratedLufsOut.store (-100.0f);
     measuredSecondsOut.store (0.0f);
     clearTruePeakMaximum();
@@ -636,7 +635,7 @@ void Tessara::clearIntegration() noexcept
 
 void Tessara::clearTruePeakMaximum() noexcept
 {
-    truePeak.reset();
+    truePeak.resetMaximum();
 }
 
 void Tessara::setCeilingThreshold (float thresholdDb) noexcept
@@ -996,7 +995,7 @@ void Tessara::processChunk (juce::AudioBuffer<float>& chunk, bool markedSilent) 
             if (acxResetRequest.exchange (false))
             {
                 acx.reset();
-                truePeak.reset();
+                truePeak.resetMaximum();
             }
             if (acxRunning.load (std::memory_order_relaxed) && transportRunning)
                 acx.push (L, R, numChannels);
@@ -1006,8 +1005,8 @@ void Tessara::processChunk (juce::AudioBuffer<float>& chunk, bool markedSilent) 
             {
                 if (juce::roundToInt (getRawValue (ids::loudnessMode)) == 0 && w >= 1.0f && ! holdActive)
                 {
-                    rider.update (loudnessMeter.getMomentary(), appliedGainDb, targetLufs(), energyAfterGain, energyAfterCeiling);
-                    loudnessGainTarget = rider.getGainDb();
+                    rider.update (loudnessMeter.momentary(), appliedGainDb, targetLufs(), energyAfterGain, energyAfterCeiling);
+                    loudnessGainTarget = rider.gainDb();
                 }
                 energyAfterGain = energyAfterCeiling = 0.0;
             }

@@ -2,7 +2,6 @@
 
 #include "engine/AudioTapFifo.h"
 #include "engine/BuildSettings.h"
-#include "engine/PendingUnits.h"
 #include "engine/PresetSelector.h"
 #include "engine/dsp/AcxCheck.h"
 #include "engine/dsp/Clarify.h"
@@ -12,7 +11,11 @@
 #include "engine/dsp/EqBands.h"
 #include "engine/dsp/Expander.h"
 #include "engine/dsp/Limiter.h"
+#include "engine/dsp/LoudnessMeter.h"
+#include "engine/dsp/LoudnessRider.h"
+#include "engine/dsp/OutputLimiter.h"
 #include "engine/dsp/Primitives.h"
+#include "engine/dsp/TruePeak.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -233,11 +236,11 @@ private:
         bool statesZero = true;
     } phaseAlign;
 
-    k76::pending::LoudnessMeter loudnessMeter;
-    k76::pending::TruePeakMeter truePeak;
+    k76::LoudnessMeter loudnessMeter;
+    k76::TruePeakMeter truePeak;
     k76::AcxCheck acx;
-    k76::pending::LoudnessRider rider;
-    k76::pending::OutputLimiter ceilingLimiter;
+    k76::LoudnessRider rider;
+    k76::OutputLimiter ceilingLimiter;
 
     // Ceiling limiter thresholds: the ceiling less 0.1 dB, and its two linear values.
     float ceilingThresholdDb = -1.1f;

@@ -49,6 +49,13 @@ void OutputLimiter::reset() noexcept
     overshoots.fill (0.0f);
 }
 
+void OutputLimiter::clearReduction() noexcept
+{
+    reduction = 0.0f;
+    holdCounter = 0;
+    overshoots.fill (0.0f);
+}
+
 void OutputLimiter::processSample (float& left, float& right, float amount) noexcept
 {
     const float a = amount > 0.0f ? std::min (amount, 1.0f) : 0.0f;

@@ -32,6 +32,10 @@ public:
 
     void reset() noexcept;
 
+    // Clears the gain reduction, the hold count and the overshoot window but
+    // keeps the look-ahead delay (the loudness meters starting again).
+    void clearReduction() noexcept;
+
     float thresholdDb() const noexcept { return threshold; }
     float reductionDb() const noexcept { return reduction; }
     const SoftClipper& clipper() const noexcept { return clip; }

@@ -182,6 +182,8 @@ namespace
 constexpr double hostRate = 48000.0;
 constexpr int hostBlock = 512;
 
+// Sets a parameter by its display name and its value in real units: a
+// switch or choice by its index, a float through the plug-in's own text parser.
 void setByName (juce::AudioPluginInstance& plugin, const char* name, float realValue)
 {
     juce::AudioProcessorParameter* p = nullptr;
@@ -189,8 +191,8 @@ void setByName (juce::AudioPluginInstance& plugin, const char* name, float realV
         if (candidate->getName (100) == name)
             p = candidate;
     ASSERT_NE (p, nullptr) << name;
-    auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-    const float normalised = ranged != nullptr ? ranged->convertTo0to1 (realValue) : realValue;
+    const float normalised = p->isDiscrete() ? realValue / (float) std::max (1, p->getNumSteps() - 1)
+                                             : p->getValueForText (juce::String (realValue));
     p->beginChangeGesture();
     p->setValueNotifyingHost (normalised);
     p->endChangeGesture();

@@ -76,6 +76,11 @@ protected:
     {
         juce::MemoryBlock hostBlock;
         plugin.getStateInformation (hostBlock);
+        return pluginStateIn (hostBlock);
+    }
+
+    static std::unique_ptr<juce::XmlElement> pluginStateIn (const juce::MemoryBlock& hostBlock)
+    {
         auto hostXml = juce::AudioProcessor::getXmlFromBinary (hostBlock.getData(), (int) hostBlock.getSize());
         if (hostXml == nullptr || hostXml->getChildByName ("IComponent") == nullptr)
             return {};
@@ -201,13 +206,16 @@ TEST_F (ProgramHost, StateRestoreKeepsTheRestoredValues)
             ADD_FAILURE() << "no plug-in state";
         }
 
-        // What the plug-in saves again is what it was given.
+        // What the plug-in saves again is what it was given; a restore also
+        // writes the stage order back in its own form.
         juce::MemoryBlock again;
         plugin->getStateInformation (again);
-        auto before = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
-        auto after = juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize());
+        auto before = pluginStateIn (saved);
+        auto after = pluginStateIn (again);
         if (before != nullptr && after != nullptr)
         {
+            if (! before->hasAttribute ("stageOrder"))
+                before->setAttribute ("stageOrder", "0,1,2,3,4");
             EXPECT_TRUE (after->isEquivalentTo (before.get(), false)) << "from program " << programBefore;
         }
         plugin->releaseResources();
