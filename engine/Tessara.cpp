@@ -144,7 +144,7 @@ void Tessara::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPer
     trimGain.setCurrentAndTargetValue (trimGain.getTargetValue());
     outputGain.setCurrentAndTargetValue (outputGain.getTargetValue());
 
-    colour.snapToParameters (getRawValue (ids::inputColour), getRawValue (ids::inputDrive));
+    colour.snapToParameters (value (ids::inputColour), value (ids::inputDrive));
 
     inputActive = false;
     for (auto& active : stageActive)
@@ -316,7 +316,7 @@ void Tessara::handleAsyncUpdate()
         return;
 
     const float wanted = ceiling->convertTo0to1 (1.0f);
-    if (juce::roundToInt (getRawValue (ids::loudnessTarget)) != audiobookTarget)
+    if (juce::roundToInt (value (ids::loudnessTarget)) != audiobookTarget)
         return;
 
     if (std::abs (ceiling->getValue() - wanted) > 1.0e-4f)
@@ -325,6 +325,18 @@ void Tessara::handleAsyncUpdate()
         ceiling->setValueNotifyingHost (wanted);
         ceiling->endChangeGesture();
     }
+}
+
+float Tessara::value (const char* id) const noexcept
+{
+    const float raw = getRawValue (id);
+    if (std::isfinite (raw))
+        return raw;
+
+    // A host that sent a value that is no number: use the default instead.
+    if (auto* param = parameterState.getParameter (id))
+        return param->convertFrom0to1 (param->getDefaultValue());
+    return 0.0f;
 }
 
 float Tessara::getRawValue (const char* id) const
@@ -484,15 +496,15 @@ void Tessara::publishLatestValues() noexcept
 //==============================================================================
 float Tessara::targetLufs() const
 {
-    const int index = juce::roundToInt (getRawValue (ids::loudnessTarget));
+    const int index = juce::roundToInt (value (ids::loudnessTarget));
     if (index >= 0 && index <= 3)
         return targetTable[index];
-    return getRawValue (ids::loudnessCustom);
+    return value (ids::loudnessCustom);
 }
 
 float Tessara::ceilingDb() const
 {
-    return juce::roundToInt (getRawValue (ids::loudnessCeiling)) <= 0 ? -1.0f : -3.0f;
+    return juce::roundToInt (value (ids::loudnessCeiling)) <= 0 ? -1.0f : -3.0f;
 }
 
 float Tessara::loudnessOffset() const
@@ -547,7 +559,7 @@ void Tessara::startAcxCheck() noexcept
 
 void Tessara::updateLoudnessSettings()
 {
-    const int mode = juce::roundToInt (getRawValue (ids::loudnessMode));
+    const int mode = juce::roundToInt (value (ids::loudnessMode));
     const float target = targetLufs();
 
     // An offline render in Auto starts the rider from 0 dB, not from where playback left it.
@@ -598,7 +610,7 @@ void Tessara::updateLoudnessSettings()
     // Without a base, Measure mode applies no gain and no ceiling.
     ceilingEnableRamp.setTargetValue (mode == measureMode && ! baseKnown.load() ? 0.0f : 1.0f);
 
-    const bool hold = mode == 0 && juce::roundToInt (getRawValue (ids::loudnessTarget)) == audiobookTarget && recording;
+    const bool hold = mode == 0 && juce::roundToInt (value (ids::loudnessTarget)) == audiobookTarget && recording;
     if (hold != holdActive)
     {
         if (! hold)
@@ -660,8 +672,9 @@ void Tessara::setGraphFeed (bool on) noexcept
 //==============================================================================
 void Tessara::updateDspFromParameters() noexcept
 {
-    const auto v = [this] (const char* id) { return getRawValue (id); };
-    const auto on = [this] (const char* id) { return getRawValue (id) > 0.5f ? 1.0f : 0.0f; };
+    const auto v = [this] (const char* id) { return value (id); };
+    const auto on = [this] (const char* id) { return value (id) > 0.5f ? 1.0f : 0.0f; };
+
 
     deEsser.setParameters (v (ids::deEsserThreshold), v (ids::deEsserFrequency));
     expander.setParameters (v (ids::expanderThreshold), v (ids::expanderRatio), v (ids::expanderAttack),
@@ -684,8 +697,8 @@ void Tessara::updateDspFromParameters() noexcept
     phaseAlignRamp.setTargetValue (on (ids::outputPhaseAlign));
     loudnessOnRamp.setTargetValue (on (ids::loudnessOn));
     bypassRamp.setTargetValue (on (ids::bypass));
-    trimGain.setTargetValue (std::pow (10.0f, k76::finiteOr (v (ids::inputTrim)) / 20.0f));
-    outputGain.setTargetValue (std::pow (10.0f, k76::finiteOr (v (ids::outputLevel)) / 20.0f));
+    trimGain.setTargetValue (std::pow (10.0f, v (ids::inputTrim) / 20.0f));
+    outputGain.setTargetValue (std::pow (10.0f, v (ids::outputLevel) / 20.0f));
 }
 
 void Tessara::readTransport() noexcept
@@ -769,7 +782,7 @@ void Tessara::processInputStage (juce::AudioBuffer<float>& chunk, int numChannel
             juce::FloatVectorOperations::multiply (ch[c], trimGain.getTargetValue(), n);
     }
 
-    clarify.setAmount (juce::jlimit (0.0f, 1.0f, k76::finiteOr (getRawValue (ids::inputClarify)) * 0.01f));
+    clarify.setAmount (juce::jlimit (0.0f, 1.0f, value (ids::inputClarify) * 0.01f));
     for (int i = 0; i < n; ++i)
     {
         float l = ch[0][i];
@@ -790,7 +803,7 @@ void Tessara::processInputStage (juce::AudioBuffer<float>& chunk, int numChannel
         }
     }
 
-    colour.update (getRawValue (ids::inputColour), getRawValue (ids::inputDrive));
+    colour.update (value (ids::inputColour), value (ids::inputDrive));
     colour.process (chunk.getArrayOfWritePointers(), numChannels, n);
 
     if (inputMoving)
@@ -1003,7 +1016,7 @@ void Tessara::processChunk (juce::AudioBuffer<float>& chunk, bool markedSilent) 
 
             if (loudnessMeter.push (L, R, numChannels))
             {
-                if (juce::roundToInt (getRawValue (ids::loudnessMode)) == 0 && w >= 1.0f && ! holdActive)
+                if (juce::roundToInt (value (ids::loudnessMode)) == 0 && w >= 1.0f && ! holdActive)
                 {
                     rider.update (loudnessMeter.momentary(), appliedGainDb, targetLufs(), energyAfterGain, energyAfterCeiling);
                     loudnessGainTarget = rider.gainDb();

@@ -198,6 +198,10 @@ private:
     bool isDefaultStageOrder() const;
     void restoreDefaultStageOrder();
 
+    // getRawValue for the engine's own reads: a value that is not finite
+    // reads as the parameter's default, so nothing non-finite reaches the DSP.
+    float value (const char* id) const noexcept;
+
     // The audio path.
     void processChunk (juce::AudioBuffer<float>& chunk, bool markedSilent) noexcept;
     void processInputStage (juce::AudioBuffer<float>& chunk, int numChannels, int numSamples, ChunkMeters& meters) noexcept;

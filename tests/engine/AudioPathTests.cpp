@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 using k76test::setParameter;
 using Access = TessaraTestAccess;
 
@@ -409,4 +412,195 @@ TEST (AudioPath, MetersPublishPeaksOfTheChunk)
     EXPECT_FLOAT_EQ (r.outputPeak[0], 0.5f);
     EXPECT_FLOAT_EQ (r.outputPeak[1], 0.25f);
     EXPECT_EQ (r.stageReduction[3], 0.0f);
+}
+
+namespace
+{
+struct TestPlayHead : juce::AudioPlayHead
+{
+    bool playing = true, recording = false;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (playing);
+        info.setIsRecording (recording);
+        return info;
+    }
+};
+
+juce::AudioBuffer<float> quietNoise (int length, uint32_t seed)
+{
+    return k76test::toStereo (k76test::pinkNoise (0.01, length, seed)); // about -40 dBFS
+}
+} // namespace
+
+TEST (AudioPath, ADisabledStageResumesFromClearedState)
+{
+    Tessara p;
+    p.prepareToPlay (fs, 480);
+    auto loud = k76test::toStereo (k76test::whiteNoise (0.5, 9600, 9));
+    k76test::processInBlocks (p, loud, 480);
+    setParameter (p, "deEsserOn", 0.0f);
+    k76test::processInBlocks (p, loud, 480); // fades out, then stays off with its last state
+    const auto stale = Access::deEsserState (p);
+    EXPECT_TRUE (std::any_of (stale.begin(), stale.end(), [] (float v) { return v != 0.0f; }));
+
+    // Silence flushes INPUT's delay while the de-esser stays off with its old state.
+    juce::AudioBuffer<float> silence (2, 480);
+    silence.clear();
+    k76test::processInBlocks (p, silence, 480);
+    EXPECT_EQ (Access::deEsserState (p), stale);
+
+    // Back on: its first sample starts from zero state (silence keeps it there).
+    setParameter (p, "deEsserOn", 1.0f);
+    silence.setSize (2, 1);
+    silence.clear();
+    juce::MidiBuffer midi;
+    p.processBlock (silence, midi);
+    for (float v : Access::deEsserState (p))
+        EXPECT_EQ (v, 0.0f);
+}
+
+TEST (AudioPath, ListenPlaysTheDeEssersHighBand)
+{
+    struct Case
+    {
+        double frequency;
+        bool heard;
+    };
+    const Case cases[] = { { 150.0, false }, { 9000.0, true } };
+    for (const auto& c : cases)
+    {
+        Tessara p;
+        for (auto id : { "expanderOn", "compressorOn", "eqOn", "limiterOn", "inputOn" })
+            setParameter (p, id, 0.0f);
+        setParameter (p, "deEsserListen", 1.0f);
+        setParameter (p, "deEsserThreshold", -22.0f);
+        p.prepareToPlay (fs, 512);
+        const auto tone = k76test::sine (c.frequency, 0.05, fs, 9600);
+        auto b = k76test::toStereo (tone);
+        k76test::processInBlocks (p, b, 512);
+        const double level = k76test::toDb (k76test::rms (k76test::channel (b, 0), 4800, 9600) / k76test::rms (tone, 4800, 9600));
+        if (c.heard)
+            EXPECT_GT (level, -3.0) << c.frequency;
+        else
+            EXPECT_LT (level, -20.0) << c.frequency;
+    }
+}
+
+TEST (AudioPath, PhaseAlignKeepsTheLevel)
+{
+    Tessara p;
+    for (auto id : { "deEsserOn", "expanderOn", "compressorOn", "eqOn", "limiterOn", "inputOn" })
+        setParameter (p, id, 0.0f);
+    setParameter (p, "outputPhaseAlign", 1.0f);
+    p.prepareToPlay (fs, 512);
+    for (double f : { 100.0, 724.0, 5000.0 })
+    {
+        const auto tone = k76test::sine (f, 0.1, fs, 9600);
+        auto b = k76test::toStereo (tone);
+        k76test::processInBlocks (p, b, 512);
+        EXPECT_NEAR (k76test::rms (k76test::channel (b, 0), 4800, 9600), k76test::rms (tone, 4800, 9600), 1e-3) << f;
+    }
+}
+
+TEST (AudioPath, NonFiniteParameterValuesNeverReachTheAudio)
+{
+    Tessara p;
+    setParameter (p, "loudnessOn", 1.0f);
+    p.prepareToPlay (fs, 512);
+    for (auto id : { "inputTrim", "outputLevel", "eqMidGain", "loudnessCustom", "compressorRatio", "deEsserFrequency" })
+        p.getParameterState().getParameter (id)->setValue (std::numeric_limits<float>::quiet_NaN());
+    setParameter (p, "loudnessTarget", 4.0f);
+    auto b = testSignal (9600);
+    k76test::processInBlocks (p, b, 512);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (b.getSample (ch, i))) << i;
+}
+
+TEST (AudioPath, MonoChunksFillBothPeakEntries)
+{
+    Tessara p;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (p.setBusesLayout (layout));
+    p.prepareToPlay (fs, 512);
+    juce::AudioBuffer<float> b (1, 512);
+    b.clear();
+    b.setSample (0, 10, 0.4f);
+    juce::MidiBuffer midi;
+    p.processBlock (b, midi);
+    const auto r = p.readMeterReadings();
+    EXPECT_EQ (r.inputPeak[0], r.inputPeak[1]);
+    EXPECT_FLOAT_EQ (r.inputPeak[0], 0.4f);
+    EXPECT_EQ (r.inputStagePeak[0], r.inputStagePeak[1]);
+    EXPECT_EQ (r.outputPeak[0], r.outputPeak[1]);
+}
+
+TEST (AudioPath, RecordingHoldsTheAudiobookGainAtZero)
+{
+    Tessara p;
+    TestPlayHead head;
+    p.setPlayHead (&head);
+    setParameter (p, "loudnessOn", 1.0f);
+    setParameter (p, "loudnessTarget", 3.0f);
+    p.prepareToPlay (fs, 480);
+
+    auto audio = quietNoise (48000 * 8, 21);
+    k76test::processInBlocks (p, audio, 480);
+    const float riding = p.readMeterReadings().loudnessGainDb;
+    EXPECT_GT (riding, 3.0f); // the quiet input is brought up
+
+    head.recording = true;
+    audio = quietNoise (48000 * 2, 22);
+    k76test::processInBlocks (p, audio, 480);
+    auto r = p.readMeterReadings();
+    EXPECT_TRUE (r.recordingHold);
+    EXPECT_NEAR (r.loudnessGainDb, 0.0f, 0.01f);
+
+    // Recording stops: the rider starts again from 0 dB.
+    head.recording = false;
+    audio = quietNoise (4800, 23);
+    k76test::processInBlocks (p, audio, 480);
+    r = p.readMeterReadings();
+    EXPECT_FALSE (r.recordingHold);
+    EXPECT_LT (r.loudnessGainDb, 0.5f * riding);
+    p.setPlayHead (nullptr);
+}
+
+TEST (AudioPath, AnOfflineRenderStartsTheRiderFromZero)
+{
+    Tessara p;
+    setParameter (p, "loudnessOn", 1.0f);
+    p.prepareToPlay (fs, 480);
+    auto audio = quietNoise (48000 * 8, 31);
+    k76test::processInBlocks (p, audio, 480);
+    EXPECT_GT (p.readMeterReadings().loudnessGainDb, 3.0f);
+
+    p.setNonRealtime (true);
+    audio = quietNoise (480, 32);
+    k76test::processInBlocks (p, audio, 480);
+    EXPECT_LT (std::abs (p.readMeterReadings().loudnessGainDb), 0.1f);
+}
+
+TEST (AudioPath, NothingIsMeasuredWhileTheTransportStands)
+{
+    Tessara p;
+    TestPlayHead head;
+    head.playing = false;
+    p.setPlayHead (&head);
+    setParameter (p, "loudnessOn", 1.0f);
+    p.prepareToPlay (fs, 512);
+    p.startAcxCheck();
+    auto audio = testSignal (24000);
+    k76test::processInBlocks (p, audio, 512);
+    EXPECT_EQ (p.readMeterReadings().acxProgress, 0.0f);
+
+    head.playing = true;
+    audio = testSignal (4800);
+    k76test::processInBlocks (p, audio, 512);
+    EXPECT_NEAR (p.readMeterReadings().acxProgress, 0.1f, 1e-6);
+    p.setPlayHead (nullptr);
 }

@@ -22,6 +22,7 @@ struct TessaraTestAccess
     static bool stageActive (const Tessara& p, int stage) { return p.stageActive[stage]; }
     static int dryRingLength (const Tessara& p) { return p.dryRing.length; }
     static float orderFade (const Tessara& p) { return p.orderFade; }
+    static std::array<float, 6> deEsserState (const Tessara& p) { return p.deEsser.runningState(); }
 };
 
 namespace k76test
