@@ -34,6 +34,8 @@ void Tessara::changeProgramName (int, const juce::String&) {}
 
 void Tessara::selectFactoryPreset (int index)
 {
+    // The selection is written into the tree: not while a host thread copies it.
+    const juce::ScopedLock lock (stateLock);
     presetSelector.apply (index);
     setStateProperty (userPresetProperty, juce::String());
 
