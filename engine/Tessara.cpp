@@ -23,6 +23,27 @@ bool isFiniteText (const juce::String& text)
     return std::isfinite (std::strtod (text.toRawUTF8(), nullptr));
 }
 
+// The saved block's XML: magic, little-endian length, UTF-8 text. Text that
+// is not valid UTF-8 counts as no XML (JUCE's decoder would read past the
+// end of a truncated sequence).
+std::unique_ptr<juce::XmlElement> decodeStateBlock (const void* data, int sizeInBytes)
+{
+    constexpr uint32_t magic = 0x21324356;
+    if (data == nullptr || sizeInBytes < 9 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return {};
+
+    const auto length = (int32_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4);
+    if (length <= 0)
+        return {};
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    const int bytes = std::min (length, sizeInBytes - 8);
+    if (! juce::CharPointer_UTF8::isValidString (text, bytes))
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 (text, bytes));
+}
+
 // The order text read the way the C library's atol reads each piece.
 Tessara::StageOrder parseStageOrderText (const juce::String& text)
 {
@@ -239,7 +260,7 @@ void Tessara::setStateInformation (const void* data, int sizeInBytes)
 {
     const juce::ScopedLock lock (stateLock);
 
-    auto xml = data != nullptr ? getXmlFromBinary (data, sizeInBytes) : nullptr;
+    auto xml = decodeStateBlock (data, sizeInBytes);
     if (xml != nullptr && xml->getTagName().equalsIgnoreCase (parameterState.state.getType().toString()))
     {
         xml->setTagName (parameterState.state.getType());

@@ -253,3 +253,28 @@ TEST (SavedState, ValuesThatAreNotFiniteAreIgnored)
     for (int i = 0; i < 256; ++i)
         ASSERT_TRUE (std::isfinite (b.getSample (0, i)) && std::isfinite (b.getSample (1, i)));
 }
+
+TEST (SavedState, TextThatIsNotUtf8IsIgnored)
+{
+    Tessara source;
+    setParameter (source, "inputTrim", 4.0f);
+    const auto block = saveState (source);
+    const auto n = readLittleEndian (block, 4);
+
+    struct Damage
+    {
+        size_t offset; // into the text
+        uint8_t byte;
+    };
+    // A byte that starts no sequence, and a lead byte of four at the text's end.
+    const Damage cases[] = { { 60, 0xff }, { n - 1, 0xf4 }, { 100, 0xc3 } };
+    for (const auto& d : cases)
+    {
+        auto broken = block;
+        static_cast<uint8_t*> (broken.getData())[8 + d.offset] = d.byte;
+        Tessara p;
+        setParameter (p, "inputTrim", -2.0f);
+        p.setStateInformation (broken.getData(), (int) broken.getSize());
+        EXPECT_FLOAT_EQ (p.getRawValue ("inputTrim"), -2.0f) << d.offset;
+    }
+}
