@@ -14,9 +14,11 @@ Tessara* processor = nullptr;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static Tessara instance;
-    processor = &instance;
+    // Both live until the process ends: libFuzzer leaves through exit(), and
+    // destroying them from static destructors tears JUCE down twice.
+    static auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (initialiser);
+    processor = new Tessara();
     processor->setRateAndBufferSizeDetails (48000.0, 512);
     processor->prepareToPlay (48000.0, 512);
     return 0;
