@@ -39,16 +39,20 @@ endforeach()
 add_library(k76_warnings INTERFACE)
 target_link_libraries(k76_warnings INTERFACE juce::juce_recommended_warning_flags)
 
-# Sanitizer builds (CI runs the engine tests once this way).
+# Sanitizer builds (CI runs the engine tests once this way). Our own code
+# is instrumented; JUCE's module code is only linked against the runtime,
+# which keeps the sanitizer build quick.
 add_library(k76_sanitizers INTERFACE)
+add_library(k76_sanitizer_runtime INTERFACE)
 if(K76_SANITIZE)
   target_compile_options(k76_sanitizers INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  target_link_options(k76_sanitizers INTERFACE -fsanitize=address,undefined)
+  target_link_options(k76_sanitizer_runtime INTERFACE -fsanitize=address,undefined)
 endif()
 if(K76_TSAN)
   target_compile_options(k76_sanitizers INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
-  target_link_options(k76_sanitizers INTERFACE -fsanitize=thread)
+  target_link_options(k76_sanitizer_runtime INTERFACE -fsanitize=thread)
 endif()
+target_link_libraries(k76_sanitizers INTERFACE k76_sanitizer_runtime)
 
 # Debian's JUCE is de-bundled: juce_audio_formats expects the system's FLAC
 # and Ogg Vorbis libraries and juce_graphics the system's PNG and JPEG
@@ -69,7 +73,7 @@ target_link_libraries(k76_juce
     juce::juce_audio_utils juce::juce_dsp juce::juce_audio_processors
     juce::juce_gui_extra juce::juce_recommended_config_flags
   PUBLIC
-    k76_juce_headers k76_sanitizers PkgConfig::K76_AUDIO_CODECS)
+    k76_juce_headers k76_sanitizer_runtime PkgConfig::K76_AUDIO_CODECS)
 # Modal loops let tests drive the message loop (MessageManager::runDispatchLoopUntil).
 target_compile_definitions(k76_juce PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_STANDALONE_APPLICATION=1 JUCE_MODAL_LOOPS_PERMITTED=1)
 # GCC 12 warns about JUCE's own ListenerList at -O3; quiet for JUCE only.

@@ -1,5 +1,6 @@
 #include "engine/dsp/Compressor.h"
 
+#include "tests/engine/DetectorChecks.h"
 #include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,6 @@ double timeTo63 (const std::vector<float>& v, int from, double target)
     return std::numeric_limits<double>::infinity();
 }
 
-bool zeroOrNormal (double v) { return v == 0.0 || std::abs (v) >= (double) FLT_MIN; }
 } // namespace
 
 //==============================================================================
@@ -285,15 +285,8 @@ TEST (Compressor, SilenceDecaysToCleanState)
     x.resize ((size_t) (8 * fs), 0.0f);
     const auto d = run (c, x);
     EXPECT_LT (d.back(), 0.01f);
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        const auto& s = c.getDetector().channel (ch);
-        EXPECT_TRUE (zeroOrNormal (s.power)) << s.power;
-        EXPECT_TRUE (zeroOrNormal (s.previousInput)) << s.previousInput;
-        EXPECT_TRUE (zeroOrNormal (s.previousOutput)) << s.previousOutput;
-    }
-    for (double v : c.capacitorState())
-        EXPECT_TRUE (std::isfinite (v) && (v == 0.0 || std::abs (v) >= DBL_MIN)) << v;
+    k76test::expectDetectorSettled (c.getDetector());
+    k76test::expectCircuitStateSettled (c.capacitorState());
 }
 
 TEST (Compressor, RecoversFromNonFiniteInputAndParameters)

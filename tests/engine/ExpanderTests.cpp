@@ -1,6 +1,7 @@
 #include "engine/dsp/Expander.h"
 #include "engine/dsp/ExpanderLaw.h"
 
+#include "tests/engine/DetectorChecks.h"
 #include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,6 @@ double timeTo63 (const std::vector<float>& v, int from, double target)
     return std::numeric_limits<double>::infinity();
 }
 
-bool zeroOrNormal (double v) { return v == 0.0 || std::abs (v) >= (double) FLT_MIN; }
 } // namespace
 
 //==============================================================================
@@ -359,15 +359,8 @@ TEST (Expander, SilenceDecaysToCleanState)
     const auto d = run (e, x);
     EXPECT_GT (d.back(), 20.0f); // closed in silence
 
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        const auto& c = e.getDetector().channel (ch);
-        EXPECT_TRUE (zeroOrNormal (c.power)) << c.power;
-        EXPECT_TRUE (zeroOrNormal (c.previousInput)) << c.previousInput;
-        EXPECT_TRUE (zeroOrNormal (c.previousOutput)) << c.previousOutput;
-    }
-    for (double v : e.sideChainState())
-        EXPECT_TRUE (std::isfinite (v) && (v == 0.0 || std::abs (v) >= DBL_MIN)) << v;
+    k76test::expectDetectorSettled (e.getDetector());
+    k76test::expectCircuitStateSettled (e.sideChainState());
 }
 
 TEST (Expander, RecoversFromNonFiniteInputAndParameters)
