@@ -76,6 +76,11 @@ target_link_libraries(k76_juce
     k76_juce_headers k76_sanitizer_runtime PkgConfig::K76_AUDIO_CODECS)
 # Modal loops let tests drive the message loop (MessageManager::runDispatchLoopUntil).
 target_compile_definitions(k76_juce PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_STANDALONE_APPLICATION=1 JUCE_MODAL_LOOPS_PERMITTED=1)
+# ThreadSanitizer must see every synchronisation: JUCE's own atomics (the
+# audio taps' AbstractFifo) are instrumented too in a TSan build.
+if(K76_TSAN)
+  target_compile_options(k76_juce PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
+endif()
 # GCC 12 warns about JUCE's own ListenerList at -O3; quiet for JUCE only.
 target_compile_options(k76_juce PRIVATE -w)
 
