@@ -686,6 +686,12 @@ void Tessara::setGraphFeed (bool on) noexcept
     {
         graphInputTap.drain();
         graphOutputTap.drain();
+
+        // Maxima left from an earlier Stage View are not shown to the next one.
+        for (auto& v : viewStageReduction)
+            v.exchange (0.0f);
+        viewInputPeak.exchange (0.0f);
+        viewOutputPeak.exchange (0.0f);
     }
     graphFeedOn.store (on);
 }

@@ -604,3 +604,28 @@ TEST (AudioPath, NothingIsMeasuredWhileTheTransportStands)
     EXPECT_NEAR (p.readMeterReadings().acxProgress, 0.1f, 1e-6);
     p.setPlayHead (nullptr);
 }
+
+TEST (AudioPath, LoudnessValuesKeepTheirLastReadingWhileLoudnessIsOff)
+{
+    Tessara p;
+    setParameter (p, "loudnessOn", 1.0f);
+    p.prepareToPlay (fs, 480);
+    auto audio = testSignal (48000 * 4);
+    k76test::processInBlocks (p, audio, 480);
+    const auto on = p.readMeterReadings();
+    EXPECT_GT (on.integratedLufs, -60.0f);
+    EXPECT_GT (on.truePeakDbtp, -60.0f);
+    EXPECT_GT (on.measuredSeconds, 3.0f);
+
+    setParameter (p, "loudnessOn", 0.0f);
+    audio = testSignal (9600, 5);
+    k76test::processInBlocks (p, audio, 480); // the 20 ms fade still measures
+    const auto faded = p.readMeterReadings();
+    audio = testSignal (48000, 6);
+    k76test::processInBlocks (p, audio, 480);
+    const auto off = p.readMeterReadings();
+    EXPECT_EQ (off.integratedLufs, faded.integratedLufs);
+    EXPECT_EQ (off.shortTermLufs, faded.shortTermLufs);
+    EXPECT_EQ (off.truePeakDbtp, faded.truePeakDbtp);
+    EXPECT_EQ (off.measuredSeconds, faded.measuredSeconds);
+}

@@ -133,3 +133,22 @@ TEST (MeterReadings, CeilingFollowsItsParameter)
     k76test::setParameter (p, "loudnessCeiling", 1.0f);
     EXPECT_EQ (p.readMeterReadings().ceilingDbtp, -3.0f);
 }
+
+TEST (MeterReadings, AStageViewOpenedAgainSeesOnlyWhatCameSince)
+{
+    Tessara p;
+    p.setGraphFeed (true);
+    TessaraTestAccess::publish (p, chunkWith (0.7f, 2.0f), true);
+    p.setGraphFeed (false);
+    TessaraTestAccess::publish (p, chunkWith (0.9f, 6.0f), false);
+
+    p.setGraphFeed (true);
+    auto view = p.readCaptureSnapshot();
+    EXPECT_EQ (view.inputPeak, 0.0f);
+    EXPECT_EQ (view.stageReduction[0], 0.0f);
+
+    TessaraTestAccess::publish (p, chunkWith (0.3f, 1.0f), true);
+    view = p.readCaptureSnapshot();
+    EXPECT_FLOAT_EQ (view.inputPeak, 0.3f);
+    EXPECT_FLOAT_EQ (view.stageReduction[0], 1.0f);
+}
