@@ -13,9 +13,15 @@ cmake --build "$build" -j "$jobs"
 
 # GUI tests need a display: run the whole suite under a virtual one.
 cd "$build"
-xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j "$jobs"
+xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j "$jobs" | tee ctest-summary.log
+summary=$(grep -E '^[0-9]+% tests passed' ctest-summary.log | tail -n 1)
 
 # The engine tests under ASan+UBSan, the audio taps under ThreadSanitizer,
 # and a short run of the saved-state fuzzer, each in its own build folder.
 cd "$here"
 K76_JOBS=$jobs bash scripts/ci-extra.sh
+
+# The suite's count again at the very end, where CI reads it.
+total=$(echo "$summary" | sed -E 's/.* out of ([0-9]+).*/\1/')
+failed=$(echo "$summary" | sed -E 's/.* ([0-9]+) tests failed.*/\1/')
+echo "ctest: $((total - failed)) passed, $failed failed"
