@@ -298,7 +298,7 @@ void ClarifyProcessor::estimatePitch() noexcept
             d += e * e;
         }
         sum += d;
-        dn[lag] = sum > 0.0 ? static_cast<float> (lag * d / sum) : 1.0f;
+        dn[lag] = sum > 0.0 ? static_cast<float> (static_cast<float> (lag) * d / sum) : 1.0f;
     }
 
     int lag = minLag;
