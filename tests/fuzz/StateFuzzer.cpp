@@ -12,6 +12,10 @@ namespace
 Tessara* processor = nullptr;
 }
 
+// libFuzzer's entry points.
+extern "C" int LLVMFuzzerInitialize (int*, char***);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     // Both live until the process ends: libFuzzer leaves through exit(), and
