@@ -28,16 +28,6 @@ juce::AudioBuffer<float> testSignal (int length, uint32_t seed = 3)
     return b;
 }
 
-struct LatencyNotices : juce::AudioProcessorListener
-{
-    int latencyChanges = 0;
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-    {
-        if (details.latencyChanged)
-            ++latencyChanges;
-    }
-};
 
 void allStagesOn (Tessara& p)
 {
@@ -161,17 +151,17 @@ TEST (AudioPath, SettledBypassIsTheInputDelayedByTheReportedLatency)
 TEST (AudioPath, LatencyIsReportedOncePerChange)
 {
     Tessara p;
-    LatencyNotices notices;
+    k76test::HostNotices notices;
     p.addListener (&notices);
 
     p.prepareToPlay (48000.0, 512);
     const int latency = p.getLatencySamples();
-    EXPECT_EQ (notices.latencyChanges, latency != 0 ? 1 : 0);
+    EXPECT_EQ (notices.latency, latency != 0 ? 1 : 0);
     p.prepareToPlay (48000.0, 512);
     p.prepareToPlay (48000.0, 1024);
-    EXPECT_EQ (notices.latencyChanges, 1);
+    EXPECT_EQ (notices.latency, 1);
     p.prepareToPlay (44100.0, 512);
-    EXPECT_EQ (notices.latencyChanges, p.getLatencySamples() != latency ? 2 : 1);
+    EXPECT_EQ (notices.latency, p.getLatencySamples() != latency ? 2 : 1);
 
     p.removeListener (&notices);
 }

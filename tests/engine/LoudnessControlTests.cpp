@@ -31,16 +31,7 @@ struct ParameterWatch : juce::AudioProcessorParameter::Listener
     int changes = 0, changesOutsideGesture = 0, begins = 0, ends = 0, open = 0;
 };
 
-struct HostNotices : juce::AudioProcessorListener
-{
-    int nonParameterState = 0;
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-    {
-        if (details.nonParameterStateChanged)
-            ++nonParameterState;
-    }
-};
+using k76test::HostNotices;
 
 // Puts a known base in place through a measurement at the given integrated loudness.
 void captureAt (Tessara& p, float integrated)

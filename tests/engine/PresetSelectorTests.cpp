@@ -1,6 +1,7 @@
 #include "engine/ParameterIds.h"
 #include "engine/PresetSelector.h"
 #include "engine/Tessara.h"
+#include "tests/engine/TessaraTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -67,22 +68,8 @@ struct HostView : juce::AudioProcessorParameter::Listener
     int changesOutsideGesture = 0;
 };
 
-// Counts the processor's notices that state other than parameters changed.
-struct NonParameterNotices : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-    {
-        count += details.nonParameterStateChanged ? 1 : 0;
-    }
-    int count = 0;
-};
+using k76test::HostNotices;
 
-void setValue (Tessara& p, const char* id, float realValue)
-{
-    auto* param = p.getParameterState().getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (realValue));
-}
 
 bool atDefault (juce::AudioProcessorParameter* param)
 {
@@ -127,8 +114,8 @@ TEST (Programs, NamesAndCount)
 TEST (Programs, ValveWarmthLeavesOnlyInputOn)
 {
     Tessara p;
-    setValue (p, k76::ids::bypass, 1.0f);
-    setValue (p, k76::ids::outputLevel, 6.0f);
+    k76test::setParameter (p, k76::ids::bypass, 1.0f);
+    k76test::setParameter (p, k76::ids::outputLevel, 6.0f);
     p.setCurrentProgram (22);
 
     const std::pair<const char*, float> expected[] = {
@@ -165,7 +152,7 @@ TEST (Programs, ValveWarmthLeavesOnlyInputOn)
 TEST (Programs, DefaultAndIndicesOutOfRange)
 {
     Tessara p;
-    setValue (p, k76::ids::bypass, 1.0f);
+    k76test::setParameter (p, k76::ids::bypass, 1.0f);
 
     p.setCurrentProgram (99); // beyond N: the last preset
     EXPECT_EQ (p.getCurrentProgram(), 44);
@@ -231,7 +218,7 @@ TEST (Programs, BypassNeverMoves)
 
     for (float bypass : { 0.0f, 1.0f })
     {
-        setValue (p, k76::ids::bypass, bypass);
+        k76test::setParameter (p, k76::ids::bypass, bypass);
         host.clear();
         for (int program = -1; program <= 46; ++program)
         {
@@ -244,7 +231,7 @@ TEST (Programs, BypassNeverMoves)
     // Even a selector whose presets list it leaves it alone.
     std::vector<k76::FactoryPreset> table{ { "Bypassed", "Test", { { "bypass", 1.0f }, { "inputDrive", 50.0f } } } };
     k76::PresetSelector selector (p.getParameterState(), table, { "bypass" });
-    setValue (p, k76::ids::bypass, 0.0f);
+    k76test::setParameter (p, k76::ids::bypass, 0.0f);
     selector.apply (1);
     EXPECT_EQ (p.getRawValue ("bypass"), 0.0f);
     EXPECT_EQ (p.getRawValue ("inputDrive"), 50.0f);
@@ -257,7 +244,7 @@ TEST (Programs, PredicateLeavesIdsAlone)
     k76::PresetSelector selector (p.getParameterState(), std::move (table), { "bypass" },
         [] (const juce::String& id)
         { return id.startsWith ("eq"); });
-    setValue (p, k76::ids::eqLowGain, 5.0f);
+    k76test::setParameter (p, k76::ids::eqLowGain, 5.0f);
     selector.apply (1);
     EXPECT_NEAR (p.getRawValue ("eqLowGain"), 5.0f, 1.0e-5f);
     EXPECT_NEAR (p.getRawValue ("eqHighPass"), 0.0f, 1.0e-6f);
@@ -299,12 +286,12 @@ TEST (Programs, CurrentIndexFromTheState)
 TEST (Programs, SelectingRestoresTheDefaultStageOrder)
 {
     Tessara p;
-    NonParameterNotices notices;
+    HostNotices notices;
     p.addListener (&notices);
     auto& tree = p.getParameterState().state;
 
     p.selectFactoryPreset (5);
-    EXPECT_EQ (notices.count, 0);
+    EXPECT_EQ (notices.nonParameterState, 0);
 
     p.setStageOrder ({ 4, 3, 2, 1, 0 });
     tree.setProperty ("userPreset", "My Voice", nullptr);
@@ -312,10 +299,10 @@ TEST (Programs, SelectingRestoresTheDefaultStageOrder)
     EXPECT_EQ (tree.getProperty ("stageOrder").toString(), "0,1,2,3,4");
     EXPECT_EQ (p.getStageOrderCode(), Tessara::defaultStageOrderCode);
     EXPECT_EQ (tree.getProperty ("userPreset").toString(), "");
-    EXPECT_EQ (notices.count, 1);
+    EXPECT_EQ (notices.nonParameterState, 1);
 
     p.selectFactoryPreset (6);
-    EXPECT_EQ (notices.count, 1);
+    EXPECT_EQ (notices.nonParameterState, 1);
 
     p.removeListener (&notices);
 }
@@ -328,7 +315,7 @@ TEST (Programs, OneStageBuildsUseTheirReducedTable)
         EXPECT_EQ (eq.getProgramName (22), "Remove Boominess");
 
         // The stage switch is not in the reduced list: applying turns it on.
-        setValue (eq, k76::ids::eqOn, 0.0f);
+        k76test::setParameter (eq, k76::ids::eqOn, 0.0f);
         eq.setCurrentProgram (22);
         EXPECT_EQ (eq.getRawValue ("eqOn"), 1.0f);
         EXPECT_NEAR (eq.getRawValue ("eqLowGain"), -4.5f, 1.0e-5f);

@@ -14,16 +14,7 @@ struct PropertyCounter : juce::ValueTree::Listener
     }
 };
 
-struct HostNotices : juce::AudioProcessorListener
-{
-    int nonParameterState = 0;
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-    {
-        if (details.nonParameterStateChanged)
-            ++nonParameterState;
-    }
-};
+using k76test::HostNotices;
 
 juce::String orderProperty (Tessara& p) { return p.getParameterState().state.getProperty ("stageOrder").toString(); }
 

@@ -27,6 +27,19 @@ struct TessaraTestAccess
 
 namespace k76test
 {
+// Counts the processor's notices to its host.
+struct HostNotices : juce::AudioProcessorListener
+{
+    int nonParameterState = 0, latency = 0;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        nonParameterState += details.nonParameterStateChanged ? 1 : 0;
+        latency += details.latencyChanged ? 1 : 0;
+    }
+};
+
 // Sets a parameter the way a host does, by its value in real units.
 inline void setParameter (Tessara& p, const char* id, float value)
 {
