@@ -102,55 +102,26 @@ double interpolate (const std::array<double, N>& table, double q) noexcept
 } // namespace
 
 //==============================================================================
-void EqBands::LinearRamp::setTarget (float v) noexcept
+template <bool multiplicative>
+void EqBands::Ramp<multiplicative>::setTarget (float v) noexcept
 {
     if (sameTarget (v, target))
         return;
     target = v;
-    if (length <= 0)
+    if (length <= 0 || (multiplicative && ! (current > 0.0f)))
     {
         setCurrentAndTarget (v);
         return;
     }
     countdown = length;
-    step = (target - current) / (float) length;
-}
-
-float EqBands::LinearRamp::next() noexcept
-{
-    if (countdown <= 0)
-        return target;
-    if (--countdown == 0)
-        current = target;
+    if constexpr (multiplicative)
+        step = std::exp ((std::log (std::abs (target)) - std::log (std::abs (current))) / (float) length);
     else
-        current += step;
-    return current;
+        step = (target - current) / (float) length;
 }
 
-void EqBands::MultiplicativeRamp::setTarget (float v) noexcept
-{
-    if (sameTarget (v, target))
-        return;
-    target = v;
-    if (length <= 0 || !(current > 0.0f))
-    {
-        setCurrentAndTarget (v);
-        return;
-    }
-    countdown = length;
-    step = std::exp ((std::log (std::abs (target)) - std::log (std::abs (current))) / (float) length);
-}
-
-float EqBands::MultiplicativeRamp::next() noexcept
-{
-    if (countdown <= 0)
-        return target;
-    if (--countdown == 0)
-        current = target;
-    else
-        current *= step;
-    return current;
-}
+template class EqBands::Ramp<false>;
+template class EqBands::Ramp<true>;
 
 //==============================================================================
 double EqBands::bandwidthFromPosition (double position) noexcept

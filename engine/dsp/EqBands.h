@@ -57,9 +57,12 @@ public:
     float getReduction() const noexcept { return 0.0f; }
 
 public:
-    // Linear value ramp over a fixed number of samples. A new target restarts
-    // the ramp from the current value; the last step lands exactly on it.
-    class LinearRamp
+    // Value ramp over a fixed number of samples: equal steps (linear) or
+    // equal ratios per sample (multiplicative, for frequencies). A new target
+    // restarts the ramp from the current value; the last step lands exactly
+    // on it. Targets within float rounding of the current one are no change.
+    template <bool multiplicative>
+    class Ramp
     {
     public:
         void reset (int lengthInSamples) noexcept { length = lengthInSamples > 0 ? lengthInSamples : 0; }
@@ -69,35 +72,28 @@ public:
             countdown = 0;
         }
         void setTarget (float v) noexcept;
-        float next() noexcept;
+        float next() noexcept
+        {
+            if (countdown <= 0)
+                return target;
+            if (--countdown == 0)
+                current = target;
+            else if constexpr (multiplicative)
+                current *= step;
+            else
+                current += step;
+            return current;
+        }
         float getCurrent() const noexcept { return current; }
         float getTarget() const noexcept { return target; }
         bool isMoving() const noexcept { return countdown > 0; }
 
     private:
-        float current = 0.0f, target = 0.0f, step = 0.0f;
+        float current = 0.0f, target = 0.0f, step = multiplicative ? 1.0f : 0.0f;
         int length = 0, countdown = 0;
     };
-
-    // Multiplicative value ramp: equal ratios per sample (for frequencies).
-    class MultiplicativeRamp
-    {
-    public:
-        void reset (int lengthInSamples) noexcept { length = lengthInSamples > 0 ? lengthInSamples : 0; }
-        void setCurrentAndTarget (float v) noexcept
-        {
-            current = target = v;
-            countdown = 0;
-        }
-        void setTarget (float v) noexcept;
-        float next() noexcept;
-        float getCurrent() const noexcept { return current; }
-        bool isMoving() const noexcept { return countdown > 0; }
-
-    private:
-        float current = 0.0f, target = 0.0f, step = 1.0f;
-        int length = 0, countdown = 0;
-    };
+    using LinearRamp = Ramp<false>;
+    using MultiplicativeRamp = Ramp<true>;
 
 private:
     struct Band
