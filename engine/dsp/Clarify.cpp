@@ -17,16 +17,6 @@ constexpr float bandPeakGain = 1.6f;
 constexpr float maxReductionDb = 9.0f;
 constexpr float absoluteThreshold = 3.16227766e-6f; // -55 dBFS in power
 constexpr float relativeThreshold = 3.98107171e-3f; // 24 dB under the peak hold
-
-// Far beyond any audio level; keeps squares and filter states finite.
-constexpr float inputBound = 1.0e5f;
-
-inline float sanitise (float x) noexcept
-{
-    if (! std::isfinite (x))
-        return 0.0f;
-    return std::clamp (x, -inputBound, inputBound);
-}
 } // namespace
 
 ClarifyProcessor::ClarifyProcessor()
@@ -150,8 +140,8 @@ double ClarifyProcessor::getPitchHz() const noexcept
 
 void ClarifyProcessor::processSample (float& left, float& right) noexcept
 {
-    const float inL = sanitise (left);
-    const float inR = sanitise (right);
+    const float inL = boundedSample (left);
+    const float inR = boundedSample (right);
 
     // Analysis: fourth-order band-passes of unit peak gain, and the presence
     // region.

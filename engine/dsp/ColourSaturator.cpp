@@ -26,17 +26,6 @@ const TubeConstants& tubeConstants() noexcept
     return c;
 }
 
-// Anything beyond this is far past every curve's knee; bounding the input
-// keeps the filters' arithmetic finite.
-constexpr float inputBound = 1.0e5f;
-
-inline float sanitise (float x) noexcept
-{
-    if (! std::isfinite (x))
-        return 0.0f;
-    return std::clamp (x, -inputBound, inputBound);
-}
-
 inline int colourIndexOf (float colour) noexcept
 {
     if (! std::isfinite (colour) || colour < -0.5f || colour > 2.5f)
@@ -156,7 +145,7 @@ void ColourSaturator::process (float* const* channels, int numChannels, int numS
     {
         for (int ch = 0; ch < numChannels; ++ch)
             for (int i = 0; i < numSamples; ++i)
-                channels[ch][i] = clipper().process (sanitise (channels[ch][i]));
+                channels[ch][i] = clipper().process (boundedSample (channels[ch][i]));
         return;
     }
 
@@ -181,7 +170,7 @@ void ColourSaturator::processChunk (float* const* channels, int numChannels, int
 
     for (int ch = 0; ch < numChannels; ++ch)
         for (int i = 0; i < numSamples; ++i)
-            channels[ch][i] = sanitise (channels[ch][i]);
+            channels[ch][i] = boundedSample (channels[ch][i]);
 
     float* const wt = tubeWeights.data();
     float* const ws = solidWeights.data();

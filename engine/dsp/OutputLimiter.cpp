@@ -10,8 +10,6 @@ namespace
 // The largest overshoot the detector reports: a finite bound, so that even
 // an absurd input leaves a reduction that can release again.
 constexpr float largestOvershootDb = 400.0f;
-
-inline float sanitise (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 } // namespace
 
 OutputLimiter::OutputLimiter()
@@ -59,8 +57,8 @@ void OutputLimiter::clearReduction() noexcept
 void OutputLimiter::processSample (float& left, float& right, float amount) noexcept
 {
     const float a = amount > 0.0f ? std::min (amount, 1.0f) : 0.0f;
-    const float inLeft = sanitise (left);
-    const float inRight = sanitise (right);
+    const float inLeft = finiteOr (left);
+    const float inRight = finiteOr (right);
 
     // With nothing to do the interpolators only keep their histories.
     const bool measure = a > 0.0f || reduction > 0.0f;

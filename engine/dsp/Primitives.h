@@ -131,4 +131,14 @@ inline T finiteOr (T value, T fallback = T (0)) noexcept
 {
     return std::isfinite (value) ? value : fallback;
 }
+
+// An input sample made safe for a unit's filters: a non-finite value is
+// silence, and anything far beyond every audio level is bounded, so squares
+// and filter states stay finite.
+inline float boundedSample (float x, float bound = 1.0e5f) noexcept
+{
+    if (! std::isfinite (x))
+        return 0.0f;
+    return x < -bound ? -bound : (x > bound ? bound : x);
+}
 } // namespace k76

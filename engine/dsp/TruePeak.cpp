@@ -1,5 +1,7 @@
 #include "engine/dsp/TruePeak.h"
 
+#include "engine/dsp/Primitives.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,10 +10,6 @@ namespace k76
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
-
-// A sample that is not finite enters the histories as silence, so one bad
-// value can never stick in a meter's maximum or a limiter's reduction.
-inline float sanitise (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 } // namespace
 
 TruePeakTable::TruePeakTable()
@@ -66,7 +64,9 @@ TruePeakInterpolator::TruePeakInterpolator() { reset(); }
 
 float TruePeakInterpolator::push (float sample, bool measure) noexcept
 {
-    const float x = sanitise (sample);
+    // A sample that is not finite enters the history as silence, so one bad
+    // value can never stick in a maximum or a reduction.
+    const float x = finiteOr (sample);
     history[(size_t) index] = x;
     history[(size_t) (index + TruePeakTable::numTaps)] = x;
     const int newest = index + TruePeakTable::numTaps;
@@ -92,7 +92,7 @@ void TruePeakMeter::process (float left, float right, int numChannels) noexcept
     for (int ch = 0; ch < channels; ++ch)
     {
         auto& history = histories[(size_t) ch];
-        const float x = sanitise (in[ch]);
+        const float x = finiteOr (in[ch]);
         history[(size_t) index] = x;
         history[(size_t) (index + TruePeakTable::numTaps)] = x;
         largest = std::max (largest, largestInterpolated (table, history.data(), index + TruePeakTable::numTaps));
