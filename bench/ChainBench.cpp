@@ -14,7 +14,7 @@ void setParameter (Tessara& p, const char* id, float value)
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
-void chain (benchmark::State& state)
+void ChainFrame (benchmark::State& state)
 {
     const double rate = (double) state.range (0);
     const int channels = (int) state.range (1);
@@ -72,7 +72,7 @@ void chain (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (chain)
+BENCHMARK (ChainFrame)
     ->ArgNames ({ "rate", "channels" })
     ->Args ({ 44100, 1 })
     ->Args ({ 44100, 2 })

@@ -37,7 +37,7 @@ void countFrames (benchmark::State& state)
 using Band = k76::EqBands::BandSetting;
 
 // state.range(0): 0 settled, 1 every parameter gliding all the time.
-void BM_EqBands (benchmark::State& state)
+void EqBandsFrame (benchmark::State& state)
 {
     const bool gliding = state.range (0) != 0;
     k76::EqBands eq;
@@ -65,10 +65,10 @@ void BM_EqBands (benchmark::State& state)
     }
     countFrames (state);
 }
-BENCHMARK (BM_EqBands)->Arg (0)->Arg (1)->ArgNames ({ "gliding" });
+BENCHMARK (EqBandsFrame)->Arg (0)->Arg (1)->ArgNames ({ "gliding" });
 
 // state.range(0): knee (0 hard, 1 soft).
-void BM_Limiter (benchmark::State& state)
+void LimiterFrame (benchmark::State& state)
 {
     k76::LimiterModel lim;
     lim.prepare (fs);
@@ -87,5 +87,5 @@ void BM_Limiter (benchmark::State& state)
     }
     countFrames (state);
 }
-BENCHMARK (BM_Limiter)->Arg (0)->Arg (1)->ArgNames ({ "soft" });
+BENCHMARK (LimiterFrame)->Arg (0)->Arg (1)->ArgNames ({ "soft" });
 } // namespace

@@ -21,7 +21,7 @@ std::vector<float> testSignal (int length, double frequency)
     return x;
 }
 
-void colourSaturator (benchmark::State& state)
+void ColourSaturatorFrame (benchmark::State& state)
 {
     const float colour = (float) state.range (0);
     k76::ColourSaturator unit;
@@ -44,7 +44,7 @@ void colourSaturator (benchmark::State& state)
     state.SetLabel (colour == 0.0f ? "Clean" : (colour == 1.0f ? "Tube" : "Solid State"));
 }
 
-void clarify (benchmark::State& state)
+void ClarifyFrame (benchmark::State& state)
 {
     k76::ClarifyProcessor unit;
     unit.prepare (sampleRate);
@@ -67,5 +67,5 @@ void clarify (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (colourSaturator)->Arg (0)->Arg (1)->Arg (2);
-BENCHMARK (clarify);
+BENCHMARK (ColourSaturatorFrame)->Arg (0)->Arg (1)->Arg (2);
+BENCHMARK (ClarifyFrame);
