@@ -300,24 +300,8 @@ TEST (Compressor, RecoversFromNonFiniteInputAndParameters)
         apply (c, {});
         apply (fresh, {});
         const auto x = k76test::sine (toneHz, amplitudeForLevel (-10.0), fs, (int) (3 * fs));
-        run (c, std::vector<float> (x.begin(), x.begin() + 4800));
-        for (int n = 0; n < 10; ++n)
-        {
-            float l = b, r = n % 2 ? b : 0.1f;
-            c.processSample (l, r);
-        }
-        c.setParameters (b, b, b, b, b);
-        apply (c, {});
-
-        float l = 0.0f, r = 0.0f, fl = 0.0f, fr = 0.0f;
-        for (size_t n = 4800; n < x.size(); ++n)
-        {
-            l = r = fl = fr = x[n];
-            c.processSample (l, r);
-            fresh.processSample (fl, fr);
-            ASSERT_TRUE (std::isfinite (l) && std::isfinite (r) && std::isfinite (c.getReduction())) << n;
-        }
+        const auto result = k76test::runThroughNonFiniteBurst (c, fresh, x, b, [] (CompressorModel& unit) { apply (unit, {}); });
         // The capacitors remember the loud moment for a while; by now they agree closely.
-        EXPECT_NEAR (c.getReduction(), fresh.getReduction(), 0.2);
+        EXPECT_NEAR (result.reduction, result.freshReduction, 0.2);
     }
 }

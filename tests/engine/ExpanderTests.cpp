@@ -375,29 +375,9 @@ TEST (Expander, RecoversFromNonFiniteInputAndParameters)
         apply (fresh, {});
 
         const auto x = k76test::sine (toneHz, amplitudeForLevel (-60.0), fs, (int) (2 * fs));
-        for (int n = 0; n < 4800; ++n)
-        {
-            float l = x[(size_t) n], r = x[(size_t) n];
-            e.processSample (l, r);
-        }
-        for (int n = 0; n < 10; ++n)
-        {
-            float l = b, r = n % 2 ? b : 0.1f;
-            e.processSample (l, r);
-        }
-        e.setParameters (b, b, b, b, b);
-        apply (e, {});
-
-        float l = 0.0f, r = 0.0f, fl = 0.0f, fr = 0.0f;
-        for (size_t n = 4800; n < x.size(); ++n)
-        {
-            l = r = fl = fr = x[n];
-            e.processSample (l, r);
-            fresh.processSample (fl, fr);
-            ASSERT_TRUE (std::isfinite (l) && std::isfinite (r) && std::isfinite (e.getReduction())) << n;
-        }
-        EXPECT_NEAR (e.getReduction(), fresh.getReduction(), 0.05);
-        EXPECT_NEAR (l, fl, 1e-4);
+        const auto result = k76test::runThroughNonFiniteBurst (e, fresh, x, b, [] (ExpanderModel& unit) { apply (unit, {}); });
+        EXPECT_NEAR (result.reduction, result.freshReduction, 0.05);
+        EXPECT_NEAR (result.lastOutput, result.freshLastOutput, 1e-4);
     }
 }
 
