@@ -1,6 +1,8 @@
 // The whole strip with every stage on: nanoseconds per frame and the
 // realtime factor (seconds of audio processed per second on one core).
+#include "engine/ParameterIds.h"
 #include "engine/Tessara.h"
+#include "tests/engine/TessaraTestAccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -8,11 +10,7 @@
 
 namespace
 {
-void setParameter (Tessara& p, const char* id, float value)
-{
-    auto* param = p.getParameterState().getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+using k76test::setParameter;
 
 void ChainFrame (benchmark::State& state)
 {
@@ -28,7 +26,7 @@ void ChainFrame (benchmark::State& state)
         layout.outputBuses.add (juce::AudioChannelSet::mono());
         p.setBusesLayout (layout);
     }
-    for (auto id : { "inputOn", "deEsserOn", "expanderOn", "compressorOn", "eqOn", "limiterOn", "outputOn", "loudnessOn" })
+    for (auto id : k76::ids::stageSwitches)
         setParameter (p, id, 1.0f);
     setParameter (p, "inputColour", 1.0f);
     setParameter (p, "inputClarify", 50.0f);

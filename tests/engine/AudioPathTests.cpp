@@ -1,3 +1,4 @@
+#include "engine/ParameterIds.h"
 #include "tests/engine/TessaraTestAccess.h"
 #include "tests/support/Signals.h"
 
@@ -31,7 +32,7 @@ juce::AudioBuffer<float> testSignal (int length, uint32_t seed = 3)
 
 void allStagesOn (Tessara& p)
 {
-    for (auto id : { "inputOn", "deEsserOn", "expanderOn", "compressorOn", "eqOn", "limiterOn", "outputOn", "loudnessOn" })
+    for (auto id : k76::ids::stageSwitches)
         setParameter (p, id, 1.0f);
     setParameter (p, "inputColour", 1.0f);
     setParameter (p, "inputClarify", 50.0f);

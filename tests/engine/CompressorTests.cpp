@@ -291,8 +291,7 @@ TEST (Compressor, SilenceDecaysToCleanState)
 
 TEST (Compressor, RecoversFromNonFiniteInputAndParameters)
 {
-    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
-    for (float b : bad)
+    for (float b : k76test::nonFiniteValues)
     {
         CompressorModel c, fresh;
         c.prepare (fs);

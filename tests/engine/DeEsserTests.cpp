@@ -239,8 +239,7 @@ TEST (DeEsser, SilenceDecaysToCleanState)
 
 TEST (DeEsser, RecoversFromNonFiniteInputAndParameters)
 {
-    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
-    for (float b : bad)
+    for (float b : k76test::nonFiniteValues)
     {
         DeEsser d;
         d.prepare (fs);

@@ -365,8 +365,7 @@ TEST (Expander, SilenceDecaysToCleanState)
 
 TEST (Expander, RecoversFromNonFiniteInputAndParameters)
 {
-    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
-    for (float b : bad)
+    for (float b : k76test::nonFiniteValues)
     {
         ExpanderModel e, fresh;
         e.prepare (fs);

@@ -4,11 +4,16 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace k76test
 {
 constexpr double pi = 3.14159265358979323846;
+
+// The values a unit must survive as a sample or a setting.
+inline constexpr float nonFiniteValues[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                             -std::numeric_limits<float>::infinity() };
 
 // amplitude * sin(2 pi f n / fs + phase), n = 0..length-1
 std::vector<float> sine (double frequency, double amplitude, double sampleRate, int length, double phase = 0.0);
