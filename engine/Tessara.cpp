@@ -1,6 +1,7 @@
 #include "engine/Tessara.h"
 
 #include "engine/ParameterIds.h"
+#include "kit/qev/XmlText.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -25,7 +26,8 @@ bool isFiniteText (const juce::String& text)
 
 // The saved block's XML: magic, little-endian length, UTF-8 text. Text that
 // is not valid UTF-8 counts as no XML (JUCE's decoder would read past the
-// end of a truncated sequence).
+// end of a truncated sequence), and so does text the XML reader would never
+// finish.
 std::unique_ptr<juce::XmlElement> decodeStateBlock (const void* data, int sizeInBytes)
 {
     constexpr uint32_t magic = 0x21324356;
@@ -41,7 +43,11 @@ std::unique_ptr<juce::XmlElement> decodeStateBlock (const void* data, int sizeIn
     if (! juce::CharPointer_UTF8::isValidString (text, bytes))
         return {};
 
-    return juce::parseXML (juce::String::fromUTF8 (text, bytes));
+    const auto xmlText = juce::String::fromUTF8 (text, bytes);
+    if (qev::hasInstructionAfterDeclaration (xmlText))
+        return {};
+
+    return juce::parseXML (xmlText);
 }
 
 // The order text read the way the C library's atol reads each piece.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Extra CI steps beside scripts/test.sh, each in its own build folder: the
 # engine tests under ASan+UBSan, the audio tap test under ThreadSanitizer,
-# and a short run of the saved-state fuzzer.
+# and a fixed run of the saved-state fuzzer (the same inputs every time).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -18,4 +18,4 @@ cmake --build build-tsan -j "$jobs" --target engine_tests
 TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/engine_tests --gtest_filter='AudioTap.*' --gtest_brief=1
 
 echo "== saved-state fuzzer"
-bash scripts/fuzz.sh "${K76_FUZZ_SECONDS:-60}"
+K76_FUZZ_RUNS=${K76_FUZZ_RUNS:-30000} bash scripts/fuzz.sh

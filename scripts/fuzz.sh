@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Builds the saved-state fuzzer with clang (libFuzzer, ASan, UBSan) and runs
-# it for a while from a seed corpus of real saved states.
-#   scripts/fuzz.sh [seconds]      (default 60)
+# it from a seed corpus of real saved states.
+#   scripts/fuzz.sh [seconds]      explore for that long (default 60)
+#   K76_FUZZ_RUNS=N scripts/fuzz.sh
+#                                  N inputs from a fixed seed: the same run
+#                                  every time, as CI wants it
+# Any input that takes over 20 s counts as a hang and fails the run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -21,6 +25,12 @@ corpus="$build/state-corpus"
 rm -rf "$corpus" && mkdir -p "$corpus"
 "$build/tests/fuzz/state_seeds" "$corpus"
 
-# The fuzzer writes any crashing input into the build folder.
-"$build/tests/fuzz/state_fuzzer" -max_total_time="$seconds" -max_len=16384 \
+if [[ -n "${K76_FUZZ_RUNS:-}" ]]; then
+  limits=(-seed=1 -runs="$K76_FUZZ_RUNS")
+else
+  limits=(-max_total_time="$seconds")
+fi
+
+# The fuzzer writes any crashing or hanging input into the build folder.
+"$build/tests/fuzz/state_fuzzer" "${limits[@]}" -timeout=20 -max_len=16384 \
   -artifact_prefix="$build/" -print_final_stats=1 "$corpus"

@@ -4,13 +4,14 @@
 #include "kit/qev/UiFonts.h"
 #include "kit/qev/UserFolders.h"
 #include "kit/qev/WindowSettings.h"
+#include "kit/qev/XmlText.h"
 
 namespace qev
 {
 namespace detail
 {
     InfoSettings::InfoSettings()
-        : properties (std::make_unique<juce::PropertiesFile> (platform::settingsFile ("brindell", "Settings.settings"),
+        : properties (std::make_unique<juce::PropertiesFile> (WindowSettings::readableFile (platform::settingsFile ("brindell", "Settings.settings")),
                                                               WindowSettings::options ("Settings")))
     {
         infoStripOn = properties->getBoolValue ("infoStrip", true);
@@ -56,6 +57,11 @@ namespace detail
             return;
 
         lastModification = t;
+        // Text the XML reader would never finish keeps what was read before,
+        // as any other file that does not parse does.
+        if (fileHasInstructionAfterDeclaration (properties->getFile()))
+            return;
+
         properties->reload();
         const auto on = properties->getBoolValue ("infoStrip", true);
         if (on == infoStripOn)

@@ -1,6 +1,7 @@
 #include "kit/qev/WindowSettings.h"
 
 #include "kit/qev/UserFolders.h"
+#include "kit/qev/XmlText.h"
 
 #include <cmath>
 #include <limits>
@@ -39,6 +40,11 @@ juce::PropertiesFile::Options WindowSettings::options (const juce::String& appli
     return o;
 }
 
+juce::File WindowSettings::readableFile (const juce::File& settingsFile)
+{
+    return fileHasInstructionAfterDeclaration (settingsFile) ? juce::File() : settingsFile;
+}
+
 void WindowSettings::saveNow (juce::PropertiesFile& f)
 {
     // Creates the folder when missing. Without an application-data folder
@@ -49,7 +55,7 @@ void WindowSettings::saveNow (juce::PropertiesFile& f)
 juce::PropertiesFile& WindowSettings::file()
 {
     // Lives until the process ends; every change has already been saved.
-    static juce::PropertiesFile shared (platform::settingsFile ("brindell", "Window.settings"), options ("Window"));
+    static juce::PropertiesFile shared (readableFile (platform::settingsFile ("brindell", "Window.settings")), options ("Window"));
     return shared;
 }
 

@@ -278,3 +278,32 @@ TEST (SavedState, TextThatIsNotUtf8IsIgnored)
         EXPECT_FLOAT_EQ (p.getRawValue ("inputTrim"), -2.0f) << d.offset;
     }
 }
+
+// A processing instruction past the declaration, followed by text inside an
+// element, used to keep the state reader busy for ever. The block is refused
+// and the state stays as it was; the same instruction before the root, or
+// the declaration alone, still reads.
+TEST (SavedState, InstructionsInsideTheDocumentAreRefused)
+{
+    struct Case
+    {
+        const char* text;
+        bool reads;
+    };
+    const Case cases[] = {
+        { "<PARAMETERS><?pi x?> text<PARAM id=\"inputTrim\" value=\"3\"/></PARAMETERS>", false },
+        { "<?xml version=\"1.0\"?> <PARAMETERS><X/><?xml version=\"1.0\"?>  id=\"bypass\"</PARAMETERS>", false },
+        { "<?xml version=\"1.0\"?><?other?><PARAMETERS><PARAM id=\"inputTrim\" value=\"3\"/></PARAMETERS>", false },
+        { "<?xml version=\"1.0\"", false },
+        { "  <?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PARAMETERS><PARAM id=\"inputTrim\" value=\"3\"/></PARAMETERS>", true },
+        { "<PARAMETERS><PARAM id=\"inputTrim\" value=\"3\"/></PARAMETERS>", true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto block = blockWithText (c.text);
+        Tessara p;
+        setParameter (p, "inputTrim", -6.0f);
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (p.getRawValue ("inputTrim"), c.reads ? 3.0f : -6.0f) << c.text;
+    }
+}
