@@ -31,7 +31,7 @@ void countFrames (benchmark::State& state)
 {
     state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
     state.counters["per_frame"] = benchmark::Counter ((double) state.iterations() * blockSize,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 using Band = k76::EqBands::BandSetting;
@@ -42,7 +42,7 @@ void EqBandsFrame (benchmark::State& state)
     const bool gliding = state.range (0) != 0;
     k76::EqBands eq;
     eq.prepare (fs);
-    Band low{ 150.0f, 1.2f, 3.0f }, mid{ 3200.0f, 1.2f, 3.0f }, high{ 9000.0f, 2.0f, 1.5f };
+    Band low { 150.0f, 1.2f, 3.0f }, mid { 3200.0f, 1.2f, 3.0f }, high { 9000.0f, 2.0f, 1.5f };
     eq.setParameters (low, mid, high, true, 80.0f);
     const auto x = voiceLikeSignal (blockSize);
     int block = 0;
@@ -52,8 +52,8 @@ void EqBandsFrame (benchmark::State& state)
         {
             const float t = (float) (block++ % 2);
             eq.setParameters ({ 150.0f + 100.0f * t, 1.2f + t, 3.0f - 6.0f * t },
-                { 3200.0f - 1000.0f * t, 1.2f, 3.0f + 3.0f * t },
-                { 9000.0f, 2.0f - t, 1.5f }, true, 80.0f + 40.0f * t);
+                              { 3200.0f - 1000.0f * t, 1.2f, 3.0f + 3.0f * t },
+                              { 9000.0f, 2.0f - t, 1.5f }, true, 80.0f + 40.0f * t);
         }
         for (int n = 0; n < blockSize; ++n)
         {

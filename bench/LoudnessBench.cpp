@@ -21,8 +21,7 @@ constexpr int frames = 48000; // one second
 // limiter at work.
 const std::vector<float>& programme()
 {
-    static const std::vector<float> x = []
-    {
+    static const std::vector<float> x = [] {
         std::vector<float> v ((size_t) frames * 2);
         uint32_t state = 12345u;
         for (int n = 0; n < frames; ++n)
@@ -66,13 +65,11 @@ void LoudnessMeterVsEbur128 (benchmark::State& state)
     double ours = 0.0, theirs = 0.0;
     for (auto _ : state)
     {
-        ours += secondsOf ([&]
-        {
+        ours += secondsOf ([&] {
             for (int n = 0; n < frames; ++n)
                 meter.push (x[(size_t) (2 * n)], x[(size_t) (2 * n + 1)], 2);
         });
-        theirs += secondsOf ([&]
-        {
+        theirs += secondsOf ([&] {
             // Readings every 100 ms, as often as our meter updates them.
             double m = 0.0, s = 0.0, i = 0.0;
             for (int n = 0; n < frames; n += 4800)
@@ -100,13 +97,11 @@ void TruePeakMeterVsEbur128 (benchmark::State& state)
     double ours = 0.0, theirs = 0.0;
     for (auto _ : state)
     {
-        ours += secondsOf ([&]
-        {
+        ours += secondsOf ([&] {
             for (int n = 0; n < frames; ++n)
                 meter.process (x[(size_t) (2 * n)], x[(size_t) (2 * n + 1)], 2);
         });
-        theirs += secondsOf ([&]
-        {
+        theirs += secondsOf ([&] {
             for (int n = 0; n < frames; n += 480)
                 ebur128_add_frames_float (reference, x.data() + 2 * n, 480);
             double peak = 0.0;
@@ -133,8 +128,7 @@ void OutputLimiterVsEbur128TruePeak (benchmark::State& state)
     float sink = 0.0f;
     for (auto _ : state)
     {
-        ours += secondsOf ([&]
-        {
+        ours += secondsOf ([&] {
             for (int n = 0; n < frames; ++n)
             {
                 float l = x[(size_t) (2 * n)], r = x[(size_t) (2 * n + 1)];
@@ -142,8 +136,7 @@ void OutputLimiterVsEbur128TruePeak (benchmark::State& state)
                 sink += l + r;
             }
         });
-        theirs += secondsOf ([&]
-        {
+        theirs += secondsOf ([&] {
             for (int n = 0; n < frames; n += 480)
                 ebur128_add_frames_float (reference, x.data() + 2 * n, 480);
         });

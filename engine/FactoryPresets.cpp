@@ -44,9 +44,9 @@ Values deEsserOffGroup() { return { { ids::deEsserOn, 0.0f } }; }
 Values expanderGroup (float threshold, float ratio, float attack, float release)
 {
     return { { ids::expanderThreshold, threshold },
-        { ids::expanderRatio, ratio },
-        { ids::expanderAttack, attack },
-        { ids::expanderRelease, release } };
+             { ids::expanderRatio, ratio },
+             { ids::expanderAttack, attack },
+             { ids::expanderRelease, release } };
 }
 
 Values expanderOffGroup() { return { { ids::expanderOn, 0.0f } }; }
@@ -54,10 +54,10 @@ Values expanderOffGroup() { return { { ids::expanderOn, 0.0f } }; }
 Values compressorGroup (float threshold, float ratio, float attack, float release, float makeup)
 {
     return { { ids::compressorThreshold, threshold },
-        { ids::compressorRatio, ratio },
-        { ids::compressorAttack, attack },
-        { ids::compressorRelease, release },
-        { ids::compressorMakeup, makeup } };
+             { ids::compressorRatio, ratio },
+             { ids::compressorAttack, attack },
+             { ids::compressorRelease, release },
+             { ids::compressorMakeup, makeup } };
 }
 
 // band: 0 Low, 1 Mid, 2 High.
@@ -80,9 +80,9 @@ Values bandGroup (int band, float frequency, float gain, float bandwidth)
 Values limiterGroup (float threshold, float release, bool softKnee)
 {
     return { { ids::limiterThreshold, threshold },
-        { ids::limiterRelease, release },
-        { ids::limiterKnee, softKnee ? 1.0f : 0.0f },
-        { ids::limiterRatio, ratioFromText ("inf") } };
+             { ids::limiterRelease, release },
+             { ids::limiterKnee, softKnee ? 1.0f : 0.0f },
+             { ids::limiterRatio, ratioFromText ("inf") } };
 }
 
 Values targetGroup (int target) { return { { ids::loudnessTarget, (float) target } }; }
@@ -98,8 +98,7 @@ Values stageSwitchGroup (std::initializer_list<const char*> switchedOn)
     Values values;
     for (const auto* id : ids::stageSwitches)
     {
-        const bool on = std::any_of (switchedOn.begin(), switchedOn.end(), [id] (const char* s)
-            { return std::strcmp (s, id) == 0; });
+        const bool on = std::any_of (switchedOn.begin(), switchedOn.end(), [id] (const char* s) { return std::strcmp (s, id) == 0; });
         values.emplace_back (id, on ? 1.0f : 0.0f);
     }
     return values;
@@ -121,103 +120,101 @@ std::vector<FactoryPreset> buildFactoryPresets()
 
     std::vector<FactoryPreset> table;
     table.reserve (44);
-    auto add = [&table] (const char* name, const juce::String& category, Values values)
-    {
+    auto add = [&table] (const char* name, const juce::String& category, Values values) {
         table.push_back ({ name, category, std::move (values) });
     };
-    auto single = [&add] (const char* name, const juce::String& category, const char* switchId, Values stage)
-    {
+    auto single = [&add] (const char* name, const juce::String& category, const char* switchId, Values stage) {
         add (name, category, join ({ stageSwitchGroup ({ switchId }), stage }));
     };
 
     // Whole strip: every stage at its default switch, high-pass on.
     add ("Podcast Warm Male", podcast,
-        join ({ inputGroup (tube, 28, 0), highPassGroup (70), deEsserGroup (5200, -39), expanderGroup (-45, 2, 12, 180),
-            compressorGroup (-20, 2.5f, 18, 160, 3.8f), bandGroup (low, 110, 2, 1.4f), bandGroup (mid, 400, -2.5f, 1.2f),
-            bandGroup (high, 7500, 2, 1.6f), limiterGroup (-3, 120, soft) }));
+         join ({ inputGroup (tube, 28, 0), highPassGroup (70), deEsserGroup (5200, -39), expanderGroup (-45, 2, 12, 180),
+                 compressorGroup (-20, 2.5f, 18, 160, 3.8f), bandGroup (low, 110, 2, 1.4f), bandGroup (mid, 400, -2.5f, 1.2f),
+                 bandGroup (high, 7500, 2, 1.6f), limiterGroup (-3, 120, soft) }));
     add ("Podcast Warm Female", podcast,
-        join ({ inputGroup (tube, 25, 0), highPassGroup (90), deEsserGroup (6200, -41), expanderGroup (-45, 2, 12, 180),
-            compressorGroup (-20, 2.5f, 18, 160, 3.6f), bandGroup (low, 170, 1.5f, 1.4f), bandGroup (mid, 350, -2, 1.2f),
-            bandGroup (high, 9000, 2.5f, 1.6f), limiterGroup (-3, 120, soft) }));
+         join ({ inputGroup (tube, 25, 0), highPassGroup (90), deEsserGroup (6200, -41), expanderGroup (-45, 2, 12, 180),
+                 compressorGroup (-20, 2.5f, 18, 160, 3.6f), bandGroup (low, 170, 1.5f, 1.4f), bandGroup (mid, 350, -2, 1.2f),
+                 bandGroup (high, 9000, 2.5f, 1.6f), limiterGroup (-3, 120, soft) }));
     add ("Podcast Bright & Close", podcast,
-        join ({ inputGroup (clean, 30, 0), highPassGroup (85), deEsserGroup (6000, -43), expanderGroup (-44, 2.2f, 10, 160),
-            compressorGroup (-22, 3, 12, 140, 3.8f), bandGroup (mid, 2500, 3, 1.2f), bandGroup (high, 10000, 3, 1.8f),
-            limiterGroup (-3, 100, soft) }));
+         join ({ inputGroup (clean, 30, 0), highPassGroup (85), deEsserGroup (6000, -43), expanderGroup (-44, 2.2f, 10, 160),
+                 compressorGroup (-22, 3, 12, 140, 3.8f), bandGroup (mid, 2500, 3, 1.2f), bandGroup (high, 10000, 3, 1.8f),
+                 limiterGroup (-3, 100, soft) }));
     add ("Podcast Guest Mic", podcast,
-        join ({ inputGroup (clean, 30, 0), highPassGroup (100), deEsserGroup (5800, -46), expanderGroup (-38, 4, 6, 220),
-            compressorGroup (-24, 4, 14, 180, 7.1f), bandGroup (low, 140, 1.5f, 1.3f), bandGroup (mid, 420, -3, 1.1f),
-            bandGroup (high, 8000, 2.5f, 1.6f), limiterGroup (-3, 110, soft) }));
+         join ({ inputGroup (clean, 30, 0), highPassGroup (100), deEsserGroup (5800, -46), expanderGroup (-38, 4, 6, 220),
+                 compressorGroup (-24, 4, 14, 180, 7.1f), bandGroup (low, 140, 1.5f, 1.3f), bandGroup (mid, 420, -3, 1.1f),
+                 bandGroup (high, 8000, 2.5f, 1.6f), limiterGroup (-3, 110, soft) }));
     add ("Podcast Radio Voice", podcast,
-        join ({ inputGroup (tube, 55, 2), highPassGroup (60), deEsserGroup (5000, -42), expanderGroup (-42, 2.5f, 10, 200),
-            compressorGroup (-26, 4, 22, 240, 7.1f), bandGroup (low, 100, 4, 1.5f), bandGroup (mid, 500, -3, 1.3f),
-            bandGroup (high, 6500, 1.5f, 1.8f), limiterGroup (-3, 140, soft) }));
+         join ({ inputGroup (tube, 55, 2), highPassGroup (60), deEsserGroup (5000, -42), expanderGroup (-42, 2.5f, 10, 200),
+                 compressorGroup (-26, 4, 22, 240, 7.1f), bandGroup (low, 100, 4, 1.5f), bandGroup (mid, 500, -3, 1.3f),
+                 bandGroup (high, 6500, 1.5f, 1.8f), limiterGroup (-3, 140, soft) }));
 
     add ("VO Bright Clean", voiceOver,
-        join ({ inputGroup (clean, 30, 0), highPassGroup (80), deEsserGroup (6000, -43), expanderGroup (-46, 2, 10, 170),
-            compressorGroup (-21, 2.5f, 15, 150, 4.1f), bandGroup (mid, 300, -1.5f, 1.2f), bandGroup (high, 9500, 3, 1.8f),
-            limiterGroup (-3, 110, soft) }));
+         join ({ inputGroup (clean, 30, 0), highPassGroup (80), deEsserGroup (6000, -43), expanderGroup (-46, 2, 10, 170),
+                 compressorGroup (-21, 2.5f, 15, 150, 4.1f), bandGroup (mid, 300, -1.5f, 1.2f), bandGroup (high, 9500, 3, 1.8f),
+                 limiterGroup (-3, 110, soft) }));
     add ("VO Corporate Narration", voiceOver,
-        join ({ inputGroup (clean, 30, 0), highPassGroup (85), deEsserGroup (5800, -42), expanderGroup (-46, 2, 12, 180),
-            compressorGroup (-22, 3, 16, 170, 3.9f), bandGroup (mid, 3000, 2, 1.4f), bandGroup (high, 8500, 1.5f, 1.8f),
-            limiterGroup (-3, 120, soft) }));
+         join ({ inputGroup (clean, 30, 0), highPassGroup (85), deEsserGroup (5800, -42), expanderGroup (-46, 2, 12, 180),
+                 compressorGroup (-22, 3, 16, 170, 3.9f), bandGroup (mid, 3000, 2, 1.4f), bandGroup (high, 8500, 1.5f, 1.8f),
+                 limiterGroup (-3, 120, soft) }));
     add ("VO Commercial Punch", voiceOver,
-        join ({ inputGroup (solidState, 42, 0), highPassGroup (80), deEsserGroup (6000, -45), expanderGroup (-42, 2.5f, 6, 150),
-            compressorGroup (-24, 4, 4, 120, 5.7f), bandGroup (low, 120, 1.5f, 1.3f), bandGroup (mid, 3500, 3.5f, 1.2f),
-            bandGroup (high, 11000, 2, 1.8f), limiterGroup (-3, 90, hard) }));
+         join ({ inputGroup (solidState, 42, 0), highPassGroup (80), deEsserGroup (6000, -45), expanderGroup (-42, 2.5f, 6, 150),
+                 compressorGroup (-24, 4, 4, 120, 5.7f), bandGroup (low, 120, 1.5f, 1.3f), bandGroup (mid, 3500, 3.5f, 1.2f),
+                 bandGroup (high, 11000, 2, 1.8f), limiterGroup (-3, 90, hard) }));
     add ("VO Epic Trailer", voiceOver,
-        join ({ inputGroup (tube, 60, 2), clarifyGroup (40), highPassGroup (45), deEsserGroup (5000, -42),
-            expanderGroup (-42, 2.5f, 8, 200), compressorGroup (-28, 5, 20, 250, 7), bandGroup (low, 90, 4.5f, 1.6f),
-            bandGroup (mid, 2800, 2, 1.3f), bandGroup (high, 10000, 1, 1.8f), limiterGroup (-3, 140, soft) }));
+         join ({ inputGroup (tube, 60, 2), clarifyGroup (40), highPassGroup (45), deEsserGroup (5000, -42),
+                 expanderGroup (-42, 2.5f, 8, 200), compressorGroup (-28, 5, 20, 250, 7), bandGroup (low, 90, 4.5f, 1.6f),
+                 bandGroup (mid, 2800, 2, 1.3f), bandGroup (high, 10000, 1, 1.8f), limiterGroup (-3, 140, soft) }));
     add ("VO Audiobook Even", voiceOver,
-        join ({ inputGroup (clean, 30, 0), highPassGroup (85), targetGroup (audiobookTarget), ceilingGroup (ceilingMinus3),
-            deEsserGroup (5600, -42), expanderGroup (-48, 1.8f, 14, 220), compressorGroup (-28, 2, 20, 220, 7.2f),
-            bandGroup (mid, 400, -1.5f, 1.2f), bandGroup (high, 8000, 1.5f, 1.8f), limiterGroup (-4, 160, soft) }));
+         join ({ inputGroup (clean, 30, 0), highPassGroup (85), targetGroup (audiobookTarget), ceilingGroup (ceilingMinus3),
+                 deEsserGroup (5600, -42), expanderGroup (-48, 1.8f, 14, 220), compressorGroup (-28, 2, 20, 220, 7.2f),
+                 bandGroup (mid, 400, -1.5f, 1.2f), bandGroup (high, 8000, 1.5f, 1.8f), limiterGroup (-4, 160, soft) }));
     add ("VO E-Learning Clear", voiceOver,
-        join ({ inputGroup (clean, 30, 0), highPassGroup (100), deEsserGroup (5800, -43), expanderGroup (-45, 2.2f, 10, 170),
-            compressorGroup (-22, 3, 14, 150, 5), bandGroup (low, 250, -3, 1.2f), bandGroup (mid, 2000, 2.5f, 1.3f),
-            bandGroup (high, 8500, 2, 1.8f), limiterGroup (-3, 110, soft) }));
+         join ({ inputGroup (clean, 30, 0), highPassGroup (100), deEsserGroup (5800, -43), expanderGroup (-45, 2.2f, 10, 170),
+                 compressorGroup (-22, 3, 14, 150, 5), bandGroup (low, 250, -3, 1.2f), bandGroup (mid, 2000, 2.5f, 1.3f),
+                 bandGroup (high, 8500, 2, 1.8f), limiterGroup (-3, 110, soft) }));
 
     add ("Streamer", streaming,
-        join ({ inputGroup (clean, 30, 0), highPassGroup (100), deEsserGroup (6000, -44), expanderGroup (-36, 5, 5, 200),
-            compressorGroup (-24, 4, 8, 130, 4.7f), bandGroup (low, 150, 2, 1.3f), bandGroup (mid, 2800, 2.5f, 1.3f),
-            bandGroup (high, 9000, 2, 1.8f), limiterGroup (-3, 90, hard), targetGroup (streamingTarget) }));
+         join ({ inputGroup (clean, 30, 0), highPassGroup (100), deEsserGroup (6000, -44), expanderGroup (-36, 5, 5, 200),
+                 compressorGroup (-24, 4, 8, 130, 4.7f), bandGroup (low, 150, 2, 1.3f), bandGroup (mid, 2800, 2.5f, 1.3f),
+                 bandGroup (high, 9000, 2, 1.8f), limiterGroup (-3, 90, hard), targetGroup (streamingTarget) }));
     add ("Gaming Headset Rescue", streaming,
-        join ({ inputGroup (tube, 35, 0), highPassGroup (110), deEsserGroup (6500, -47), expanderGroup (-36, 4.5f, 5, 200),
-            compressorGroup (-24, 3.5f, 10, 150, 5.7f), bandGroup (low, 150, 3.5f, 1.3f), bandGroup (mid, 3500, -3, 1),
-            bandGroup (high, 8500, 2.5f, 1.8f), limiterGroup (-3, 100, soft), targetGroup (streamingTarget) }));
+         join ({ inputGroup (tube, 35, 0), highPassGroup (110), deEsserGroup (6500, -47), expanderGroup (-36, 4.5f, 5, 200),
+                 compressorGroup (-24, 3.5f, 10, 150, 5.7f), bandGroup (low, 150, 3.5f, 1.3f), bandGroup (mid, 3500, -3, 1),
+                 bandGroup (high, 8500, 2.5f, 1.8f), limiterGroup (-3, 100, soft), targetGroup (streamingTarget) }));
     add ("Video Call Clarity", streaming,
-        join ({ inputGroup (clean, 30, 0), highPassGroup (120), deEsserGroup (5800, -44), expanderGroup (-38, 4, 6, 200),
-            compressorGroup (-24, 3.5f, 10, 150, 6.6f), bandGroup (low, 300, -2, 1.2f), bandGroup (mid, 1800, 3, 1.3f),
-            bandGroup (high, 7000, 1.5f, 1.8f), limiterGroup (-3, 100, soft), targetGroup (streamingTarget) }));
+         join ({ inputGroup (clean, 30, 0), highPassGroup (120), deEsserGroup (5800, -44), expanderGroup (-38, 4, 6, 200),
+                 compressorGroup (-24, 3.5f, 10, 150, 6.6f), bandGroup (low, 300, -2, 1.2f), bandGroup (mid, 1800, 3, 1.3f),
+                 bandGroup (high, 7000, 1.5f, 1.8f), limiterGroup (-3, 100, soft), targetGroup (streamingTarget) }));
     add ("YouTube Voice", streaming,
-        join ({ inputGroup (clean, 32, 0), highPassGroup (90), deEsserGroup (6200, -45), expanderGroup (-42, 3, 8, 170),
-            compressorGroup (-23, 3, 12, 140, 4.6f), bandGroup (mid, 2800, 2, 1.3f), bandGroup (high, 10500, 3.5f, 1.8f),
-            limiterGroup (-3, 100, soft), targetGroup (streamingTarget) }));
+         join ({ inputGroup (clean, 32, 0), highPassGroup (90), deEsserGroup (6200, -45), expanderGroup (-42, 3, 8, 170),
+                 compressorGroup (-23, 3, 12, 140, 4.6f), bandGroup (mid, 2800, 2, 1.3f), bandGroup (high, 10500, 3.5f, 1.8f),
+                 limiterGroup (-3, 100, soft), targetGroup (streamingTarget) }));
     add ("Live Stream Safe", streaming,
-        join ({ inputGroup (clean, 30, 0), highPassGroup (100), deEsserGroup (5800, -45), expanderGroup (-34, 6, 4, 220),
-            compressorGroup (-26, 5, 6, 120, 7), bandGroup (low, 140, 1.5f, 1.3f), bandGroup (mid, 2600, 2, 1.3f),
-            bandGroup (high, 8500, 1.5f, 1.8f), limiterGroup (-2, 80, hard), targetGroup (streamingTarget) }));
+         join ({ inputGroup (clean, 30, 0), highPassGroup (100), deEsserGroup (5800, -45), expanderGroup (-34, 6, 4, 220),
+                 compressorGroup (-26, 5, 6, 120, 7), bandGroup (low, 140, 1.5f, 1.3f), bandGroup (mid, 2600, 2, 1.3f),
+                 bandGroup (high, 8500, 1.5f, 1.8f), limiterGroup (-2, 80, hard), targetGroup (streamingTarget) }));
 
     add ("Thin Mic Body", repair,
-        join ({ inputGroup (tube, 30, 0), highPassGroup (60), deEsserGroup (5800, -41), expanderGroup (-45, 2, 12, 180),
-            compressorGroup (-21, 2.5f, 16, 160, 2.4f), bandGroup (low, 120, 4.5f, 1.8f), bandGroup (mid, 450, -1, 1.2f),
-            bandGroup (high, 9000, 2, 1.8f), limiterGroup (-3, 120, soft) }));
+         join ({ inputGroup (tube, 30, 0), highPassGroup (60), deEsserGroup (5800, -41), expanderGroup (-45, 2, 12, 180),
+                 compressorGroup (-21, 2.5f, 16, 160, 2.4f), bandGroup (low, 120, 4.5f, 1.8f), bandGroup (mid, 450, -1, 1.2f),
+                 bandGroup (high, 9000, 2, 1.8f), limiterGroup (-3, 120, soft) }));
     add ("Boomy Room Tame", repair,
-        join ({ inputGroup (clean, 30, 0), highPassGroup (100), deEsserGroup (5800, -42), expanderGroup (-40, 3.5f, 8, 200),
-            compressorGroup (-22, 3, 14, 160, 6.8f), bandGroup (low, 180, -4, 1.4f), bandGroup (mid, 450, -2.5f, 1.2f),
-            bandGroup (high, 8000, 2.5f, 1.8f), limiterGroup (-3, 110, soft) }));
+         join ({ inputGroup (clean, 30, 0), highPassGroup (100), deEsserGroup (5800, -42), expanderGroup (-40, 3.5f, 8, 200),
+                 compressorGroup (-22, 3, 14, 160, 6.8f), bandGroup (low, 180, -4, 1.4f), bandGroup (mid, 450, -2.5f, 1.2f),
+                 bandGroup (high, 8000, 2.5f, 1.8f), limiterGroup (-3, 110, soft) }));
     add ("Harsh Mic Smooth", repair,
-        join ({ inputGroup (tube, 32, 0), highPassGroup (85), deEsserGroup (6500, -47), expanderGroup (-45, 2, 12, 180),
-            compressorGroup (-21, 2.5f, 16, 170, 3.4f), bandGroup (low, 140, 1.5f, 1.4f), bandGroup (mid, 3800, -4, 0.8f),
-            bandGroup (high, 12000, 1.5f, 1.8f), limiterGroup (-3, 130, soft) }));
+         join ({ inputGroup (tube, 32, 0), highPassGroup (85), deEsserGroup (6500, -47), expanderGroup (-45, 2, 12, 180),
+                 compressorGroup (-21, 2.5f, 16, 170, 3.4f), bandGroup (low, 140, 1.5f, 1.4f), bandGroup (mid, 3800, -4, 0.8f),
+                 bandGroup (high, 12000, 1.5f, 1.8f), limiterGroup (-3, 130, soft) }));
     add ("Noisy Room Gate", repair,
-        join ({ inputGroup (clean, 30, 0), highPassGroup (110), deEsserGroup (5800, -43), expanderGroup (-34, 6, 3, 250),
-            compressorGroup (-23, 3, 12, 150, 5.7f), bandGroup (low, 300, -2, 1.2f), bandGroup (mid, 2200, 2, 1.3f),
-            bandGroup (high, 8000, 1.5f, 1.8f), limiterGroup (-3, 100, soft) }));
+         join ({ inputGroup (clean, 30, 0), highPassGroup (110), deEsserGroup (5800, -43), expanderGroup (-34, 6, 3, 250),
+                 compressorGroup (-23, 3, 12, 150, 5.7f), bandGroup (low, 300, -2, 1.2f), bandGroup (mid, 2200, 2, 1.3f),
+                 bandGroup (high, 8000, 1.5f, 1.8f), limiterGroup (-3, 100, soft) }));
     add ("Radio Intercom", repair,
-        join ({ inputGroup (tube, 70, 3), highPassGroup (300), deEsserOffGroup(), expanderOffGroup(),
-            compressorGroup (-26, 6, 3, 100, 16.3f), bandGroup (low, 500, -6, 1.5f), bandGroup (mid, 1800, 5, 1),
-            bandGroup (high, 5000, -12, 3), limiterGroup (-3, 80, hard) }));
+         join ({ inputGroup (tube, 70, 3), highPassGroup (300), deEsserOffGroup(), expanderOffGroup(),
+                 compressorGroup (-26, 6, 3, 100, 16.3f), bandGroup (low, 500, -6, 1.5f), bandGroup (mid, 1800, 5, 1),
+                 bandGroup (high, 5000, -12, 3), limiterGroup (-3, 80, hard) }));
 
     // Single stage: that stage's switch on, every other stage off.
     single ("Valve Warmth", colourOnly, ids::inputOn, inputGroup (tube, 40, 0));
@@ -238,25 +235,25 @@ std::vector<FactoryPreset> buildFactoryPresets()
     single ("Tight & Forward", compressorOnly, ids::compressorOn, compressorGroup (-26, 4, 8, 120, 6.3f));
 
     single ("Remove Boominess", eqOnly, ids::eqOn,
-        join ({ highPassGroup (100), bandGroup (low, 180, -4.5f, 1.2f), bandGroup (mid, 1000, 0, 1), bandGroup (high, 8000, 0, 1) }));
+            join ({ highPassGroup (100), bandGroup (low, 180, -4.5f, 1.2f), bandGroup (mid, 1000, 0, 1), bandGroup (high, 8000, 0, 1) }));
     single ("Clear the Mud", eqOnly, ids::eqOn,
-        join ({ highPassGroup (80), bandGroup (low, 120, 0, 1), bandGroup (mid, 400, -4, 1.3f), bandGroup (high, 8000, 0, 1) }));
+            join ({ highPassGroup (80), bandGroup (low, 120, 0, 1), bandGroup (mid, 400, -4, 1.3f), bandGroup (high, 8000, 0, 1) }));
     single ("More Presence", eqOnly, ids::eqOn,
-        join ({ highPassGroup (80), bandGroup (low, 120, 0, 1), bandGroup (mid, 3200, 3, 1.2f), bandGroup (high, 9000, 1.5f, 2) }));
+            join ({ highPassGroup (80), bandGroup (low, 120, 0, 1), bandGroup (mid, 3200, 3, 1.2f), bandGroup (high, 9000, 1.5f, 2) }));
     single ("Soften Harshness", eqOnly, ids::eqOn,
-        join ({ highPassGroup (80), bandGroup (low, 120, 0, 1), bandGroup (mid, 3000, -3.5f, 1.1f), bandGroup (high, 10000, 1, 2) }));
+            join ({ highPassGroup (80), bandGroup (low, 120, 0, 1), bandGroup (mid, 3000, -3.5f, 1.1f), bandGroup (high, 10000, 1, 2) }));
     single ("Add Body", eqOnly, ids::eqOn,
-        join ({ highPassGroup (60), bandGroup (low, 150, 3, 1.2f), bandGroup (mid, 1000, 0, 1), bandGroup (high, 8000, 0, 1) }));
+            join ({ highPassGroup (60), bandGroup (low, 150, 3, 1.2f), bandGroup (mid, 1000, 0, 1), bandGroup (high, 8000, 0, 1) }));
 
     single ("Safety Catch", limiterOnly, ids::limiterOn, limiterGroup (-3, 120, soft));
     single ("Firm Peaks", limiterOnly, ids::limiterOn, limiterGroup (-6, 60, hard));
 
     single ("Audiobook (ACX) Level Check", levelCheck, ids::loudnessOn,
-        join ({ measureModeGroup(), targetGroup (audiobookTarget), ceilingGroup (ceilingMinus3) }));
+            join ({ measureModeGroup(), targetGroup (audiobookTarget), ceilingGroup (ceilingMinus3) }));
     single ("Podcast Level Check", levelCheck, ids::loudnessOn,
-        join ({ measureModeGroup(), targetGroup (podcastTarget), ceilingGroup (ceilingMinus1) }));
+            join ({ measureModeGroup(), targetGroup (podcastTarget), ceilingGroup (ceilingMinus1) }));
     single ("Broadcast Level Check", levelCheck, ids::loudnessOn,
-        join ({ measureModeGroup(), targetGroup (broadcastTarget), ceilingGroup (ceilingMinus1) }));
+            join ({ measureModeGroup(), targetGroup (broadcastTarget), ceilingGroup (ceilingMinus1) }));
 
     jassert (table.size() == 44);
     return table;
@@ -265,10 +262,8 @@ std::vector<FactoryPreset> buildFactoryPresets()
 std::vector<FactoryPreset> stagePresetFilter (std::vector<FactoryPreset> table, const juce::String& stagePrefix)
 {
     using Entry = std::pair<juce::String, float>;
-    const auto isSwitch = [] (const Entry& e)
-    { return e.first.endsWith ("On"); };
-    const auto sameEntry = [] (const Entry& a, const Entry& b)
-    {
+    const auto isSwitch = [] (const Entry& e) { return e.first.endsWith ("On"); };
+    const auto sameEntry = [] (const Entry& a, const Entry& b) {
         return a.first == b.first && ! (a.second < b.second) && ! (b.second < a.second);
     };
 
@@ -284,11 +279,9 @@ std::vector<FactoryPreset> stagePresetFilter (std::vector<FactoryPreset> table, 
             if (entry.first != ids::bypass && entry.first.startsWith (stagePrefix))
                 reduced.push_back (entry);
 
-        const bool stageOff = std::any_of (reduced.begin(), reduced.end(), [&] (const Entry& e)
-            { return isSwitch (e) && e.second < 0.5f; });
+        const bool stageOff = std::any_of (reduced.begin(), reduced.end(), [&] (const Entry& e) { return isSwitch (e) && e.second < 0.5f; });
 
-        std::sort (reduced.begin(), reduced.end(), [] (const Entry& a, const Entry& b)
-            {
+        std::sort (reduced.begin(), reduced.end(), [] (const Entry& a, const Entry& b) {
             const int byId = std::strcmp (a.first.toRawUTF8(), b.first.toRawUTF8());
             return byId != 0 ? byId < 0 : a.second < b.second; });
         reduced.erase (std::remove_if (reduced.begin(), reduced.end(), isSwitch), reduced.end());
@@ -296,8 +289,7 @@ std::vector<FactoryPreset> stagePresetFilter (std::vector<FactoryPreset> table, 
         if (stageOff)
             continue;
 
-        const bool duplicate = std::any_of (kept.begin(), kept.end(), [&] (const Values& other)
-            { return other.size() == reduced.size() && std::equal (other.begin(), other.end(), reduced.begin(), sameEntry); });
+        const bool duplicate = std::any_of (kept.begin(), kept.end(), [&] (const Values& other) { return other.size() == reduced.size() && std::equal (other.begin(), other.end(), reduced.begin(), sameEntry); });
         if (duplicate)
             continue;
 

@@ -5,11 +5,10 @@
 namespace k76
 {
 PresetSelector::PresetSelector (juce::AudioProcessorValueTreeState& parameterState, std::vector<FactoryPreset> table,
-    juce::StringArray excluded, Predicate leaveAlone) :
-    state (&parameterState),
-    presets (std::move (table)),
-    excludedIds (std::move (excluded)),
-    predicate (std::move (leaveAlone))
+                                juce::StringArray excluded, Predicate leaveAlone) : state (&parameterState),
+                                                                                    presets (std::move (table)),
+                                                                                    excludedIds (std::move (excluded)),
+                                                                                    predicate (std::move (leaveAlone))
 {
 }
 

@@ -19,7 +19,7 @@ public:
     using Predicate = std::function<bool (const juce::String& id)>;
 
     PresetSelector (juce::AudioProcessorValueTreeState& state, std::vector<FactoryPreset> presets,
-        juce::StringArray excludedIds = {}, Predicate predicate = {});
+                    juce::StringArray excludedIds = {}, Predicate predicate = {});
 
     // The number of presets N; programs run from 0 to N.
     int getNumPresets() const noexcept { return (int) presets.size(); }

@@ -708,7 +708,6 @@ void Tessara::updateDspFromParameters() noexcept
     const auto v = [this] (const char* id) { return value (id); };
     const auto on = [this] (const char* id) { return value (id) > 0.5f ? 1.0f : 0.0f; };
 
-
     deEsser.setParameters (v (ids::deEsserThreshold), v (ids::deEsserFrequency));
     expander.setParameters (v (ids::expanderThreshold), v (ids::expanderRatio), v (ids::expanderAttack),
                             v (ids::expanderRelease), v (ids::expanderRange));
@@ -944,11 +943,21 @@ void Tessara::processChunk (juce::AudioBuffer<float>& chunk, bool markedSilent) 
             {
                 switch (s)
                 {
-                    case 0: deEsser.reset(); break;
-                    case 1: expander.reset(); break;
-                    case 2: compressor.reset(); break;
-                    case 3: eq.reset(); break;
-                    default: limiter.reset(); break;
+                    case 0:
+                        deEsser.reset();
+                        break;
+                    case 1:
+                        expander.reset();
+                        break;
+                    case 2:
+                        compressor.reset();
+                        break;
+                    case 3:
+                        eq.reset();
+                        break;
+                    default:
+                        limiter.reset();
+                        break;
                 }
                 stageActive[s] = true;
             }
@@ -965,12 +974,16 @@ void Tessara::processChunk (juce::AudioBuffer<float>& chunk, bool markedSilent) 
                     listenL = deEsser.getListenLeft();
                     listenR = deEsser.getListenRight();
                     break;
-                case 1: reading = expander.processSample (L, R); break;
+                case 1:
+                    reading = expander.processSample (L, R);
+                    break;
                 case 2:
                     compressor.processSample (L, R);
                     reading = compressor.getReduction();
                     break;
-                case 3: eq.processSample (L, R); break;
+                case 3:
+                    eq.processSample (L, R);
+                    break;
                 default:
                     limiter.processSample (L, R);
                     reading = limiter.getReduction();

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Extra CI steps beside scripts/test.sh, each in its own build folder: the
-# engine tests under ASan+UBSan, the audio tap test under ThreadSanitizer,
-# and a fixed run of the saved-state fuzzer (the same inputs every time).
+# code style check, the engine tests under ASan+UBSan, the audio tap test
+# under ThreadSanitizer, and a fixed run of the saved-state fuzzer (the same
+# inputs every time).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 
 jobs=${K76_JOBS:-6}
 export K76_JOBS=$jobs
+
+echo "== code style"
+bash scripts/format.sh --check
 
 echo "== engine tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 bash scripts/sanitize.sh

@@ -12,6 +12,8 @@ packages=(
   xvfb xauth imagemagick espeak-ng sox
   # fuzzing and sanitizer runtimes
   clang libclang-rt-14-dev
+  # the code style
+  clang-format
 )
 
 missing=()

@@ -35,8 +35,8 @@ constexpr int bandwidthSteps = 400;
 // bisection on the pot laws and shared by every instance.
 struct EqTables
 {
-    std::array<double, gainSteps + 1> gainPosition{};
-    std::array<double, bandwidthSteps + 1> bandwidthPosition{};
+    std::array<double, gainSteps + 1> gainPosition {};
+    std::array<double, bandwidthSteps + 1> bandwidthPosition {};
     double narrowest = 0.0, widest = 0.0;
 
     EqTables()
@@ -92,7 +92,7 @@ template <size_t N>
 double interpolate (const std::array<double, N>& table, double q) noexcept
 {
     constexpr int last = (int) N - 1;
-    if (!(q > 0.0))
+    if (! (q > 0.0))
         q = 0.0;
     else if (q > last)
         q = last;
@@ -144,7 +144,7 @@ EqBands::Gains EqBands::bandGains (float gainDb, float bandwidthOctaves) noexcep
     const double d = gainDb == 0.0f ? 0.5
                                     : interpolate (t.gainPosition, ((double) gainDb + 15.0) / 0.05);
     const double x = interpolate (t.bandwidthPosition,
-        ((double) bandwidthOctaves - t.narrowest) / (t.widest - t.narrowest) * bandwidthSteps);
+                                  ((double) bandwidthOctaves - t.narrowest) / (t.widest - t.narrowest) * bandwidthSteps);
     const double p = bandwidthNetwork (x);
     return { static_cast<float> (boostArm (d) * p), static_cast<float> (cutArm (d) * p) };
 }
@@ -202,20 +202,18 @@ void EqBands::setupBand (Band& band, float log2Frequency, float bandwidthOctaves
 }
 
 void EqBands::setParameters (const BandSetting& low, const BandSetting& mid, const BandSetting& high,
-    bool highPassOn, float highPassFrequency) noexcept
+                             bool highPassOn, float highPassFrequency) noexcept
 {
     // A value that is not a finite number leaves the setting as it was;
     // frequencies stay above 1 Hz so their logarithms stay finite.
-    auto sane = [] (float value, float previous)
-    { return std::isfinite (value) ? value : previous; };
-    auto saneFrequency = [] (float value, float previous)
-    { return std::isfinite (value) ? std::fmax (value, 1.0f) : previous; };
+    auto sane = [] (float value, float previous) { return std::isfinite (value) ? value : previous; };
+    auto saneFrequency = [] (float value, float previous) { return std::isfinite (value) ? std::fmax (value, 1.0f) : previous; };
 
     const float hpFrequency = saneFrequency (highPassFrequency, parametersSet ? highPassFrequencyRamp.getCurrent() : 80.0f);
     const float amount = highPassOn ? 1.0f : 0.0f;
     const BandSetting* settings[] = { &low, &mid, &high };
 
-    if (!parametersSet)
+    if (! parametersSet)
     {
         highPassFrequencyRamp.setCurrentAndTarget (hpFrequency);
         highPassAmount.setCurrentAndTarget (amount);
@@ -235,7 +233,7 @@ void EqBands::setParameters (const BandSetting& low, const BandSetting& mid, con
 
     const float hpBefore = highPassFrequencyRamp.getCurrent();
     highPassFrequencyRamp.setTarget (hpFrequency);
-    if (!highPassFrequencyRamp.isMoving() && hpBefore != highPassFrequencyRamp.getCurrent())
+    if (! highPassFrequencyRamp.isMoving() && hpBefore != highPassFrequencyRamp.getCurrent())
         setHighPassFrequency (highPassFrequencyRamp.getCurrent());
     highPassAmount.setTarget (amount);
     for (size_t b = 0; b < bands.size(); ++b)
@@ -249,7 +247,7 @@ void EqBands::setParameters (const BandSetting& low, const BandSetting& mid, con
 
         // Without a glide (a ramp of no length) the new values apply at once.
         const bool moving = band.log2Frequency.isMoving() || band.bandwidth.isMoving() || band.gain.isMoving();
-        if (!moving && (lf != band.log2Frequency.getCurrent() || bw != band.bandwidth.getCurrent() || g != band.gain.getCurrent()))
+        if (! moving && (lf != band.log2Frequency.getCurrent() || bw != band.bandwidth.getCurrent() || g != band.gain.getCurrent()))
             setupBand (band, band.log2Frequency.getCurrent(), band.bandwidth.getCurrent(), band.gain.getCurrent());
     }
     parametersSet = true;
@@ -293,7 +291,7 @@ void EqBands::processSample (float& left, float& right) noexcept
 
     // A non-finite sample has poisoned the filter states: clear them so the
     // next finite input is filtered from rest, and let no NaN out.
-    if (!std::isfinite (x[0]) || !std::isfinite (x[1]))
+    if (! std::isfinite (x[0]) || ! std::isfinite (x[1]))
     {
         clearStates();
         x[0] = finiteOr (x[0]);

@@ -47,7 +47,7 @@ public:
 
     // Once per chunk: bands in the order Low, Mid, High.
     void setParameters (const BandSetting& low, const BandSetting& mid, const BandSetting& high,
-        bool highPassOn, float highPassFrequency) noexcept;
+                        bool highPassOn, float highPassFrequency) noexcept;
 
     void setHighPassFrequency (float frequency) noexcept;
 

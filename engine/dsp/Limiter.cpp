@@ -63,7 +63,7 @@ const std::vector<float>& kneeTableValues()
 float lookUpKnee (const float* table, int size, float h) noexcept
 {
     const float pos = (h - (float) kneeFirstDb) / (float) kneeStepDb;
-    if (!(pos > 0.0f)) // below the first entry, and NaN
+    if (! (pos > 0.0f)) // below the first entry, and NaN
         return table[0];
     const int last = size - 1;
     if (pos >= (float) last)
@@ -81,8 +81,7 @@ SoftClipper makeInputClipper()
 
 double LimiterModel::kneeOnsetVoltage()
 {
-    static const double volts = []
-    {
+    static const double volts = [] {
         double v = 1.4;
         for (int i = 0; i < 20; ++i)
             v = 3.0 * nVt * std::log (std::max (0.0, (15.0 - v) / 191000.0) / DiodeModel::saturationCurrent + 1.0);
@@ -99,9 +98,8 @@ float LimiterModel::softKnee (float levelAboveThresholdDb) noexcept
 
 int LimiterModel::softKneeTableSize() { return (int) kneeTableValues().size(); }
 
-LimiterModel::LimiterModel() :
-    inputClipper (makeInputClipper()),
-    outputClipper{ 1.25892541f, 1.12201845f }
+LimiterModel::LimiterModel() : inputClipper (makeInputClipper()),
+                               outputClipper { 1.25892541f, 1.12201845f }
 {
     // The soft knee is the default, so its table is built here rather than
     // when the first soft-knee sample arrives on the audio thread.
@@ -204,7 +202,7 @@ double LimiterModel::detect (float left, float right) noexcept
     capacitor = v;
 
     // An overflow (or a non-finite sample) must not stick in the detector.
-    if (!std::isfinite (power) || !std::isfinite (capacitor) || !std::isfinite (previousOutput[0] + previousOutput[1]))
+    if (! std::isfinite (power) || ! std::isfinite (capacitor) || ! std::isfinite (previousOutput[0] + previousOutput[1]))
     {
         power = minimumPower;
         capacitor = 0.0;

@@ -55,7 +55,7 @@ private:
     double releaseFactor = 1.0, releaseRate = 7.5e-6;
     double powerCoefficient = 0.0, highPassCoefficient = 0.0, step = 0.0;
     double power = 1.0e-14, capacitor = 0.0;
-    std::array<double, 2> previousInput{}, previousOutput{};
+    std::array<double, 2> previousInput {}, previousOutput {};
 
     // Peak stage.
     float peakRelease = 0.0f;

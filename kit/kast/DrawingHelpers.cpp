@@ -9,12 +9,12 @@ namespace kast
 {
 namespace
 {
-    constexpr juce::uint32 boxColour = 0xff1a1b1f;
+constexpr juce::uint32 boxColour = 0xff1a1b1f;
 
-    juce::Font captionFontAt (float s)
-    {
-        return ThemeFonts::condensedFont (s * 1.16f, 2).withExtraKerningFactor (0.1f);
-    }
+juce::Font captionFontAt (float s)
+{
+    return ThemeFonts::condensedFont (s * 1.16f, 2).withExtraKerningFactor (0.1f);
+}
 } // namespace
 
 void setArcColour (juce::Component& component, juce::uint32 argb)

@@ -30,8 +30,7 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& param
 
     slider.onDragStart = [this] { dragging = true; };
     slider.onDragEnd = [this] { dragging = false; };
-    slider.onValueChange = [this]
-    {
+    slider.onValueChange = [this] {
         repaint();
         glowPulse = 1.0f;
     };

@@ -10,29 +10,29 @@ namespace kast
 {
 namespace
 {
-    juce::Point<float> onCircle (float cx, float cy, float radius, float angle)
-    {
-        return { cx + radius * std::sin (angle), cy - radius * std::cos (angle) };
-    }
+juce::Point<float> onCircle (float cx, float cy, float radius, float angle)
+{
+    return { cx + radius * std::sin (angle), cy - radius * std::cos (angle) };
+}
 
-    juce::Path arcPath (float cx, float cy, float radius, float from, float to)
-    {
-        juce::Path arc;
-        arc.addCentredArc (cx, cy, radius, radius, 0.0f, from, to, true);
-        return arc;
-    }
+juce::Path arcPath (float cx, float cy, float radius, float from, float to)
+{
+    juce::Path arc;
+    arc.addCentredArc (cx, cy, radius, radius, 0.0f, from, to, true);
+    return arc;
+}
 
-    juce::Path circle (juce::Point<float> centre, float diameter)
-    {
-        juce::Path p;
-        p.addEllipse (centre.x - diameter / 2.0f, centre.y - diameter / 2.0f, diameter, diameter);
-        return p;
-    }
+juce::Path circle (juce::Point<float> centre, float diameter)
+{
+    juce::Path p;
+    p.addEllipse (centre.x - diameter / 2.0f, centre.y - diameter / 2.0f, diameter, diameter);
+    return p;
+}
 
-    juce::Colour warmWhite (float alpha)
-    {
-        return juce::Colour (colours::warmWhite).withAlpha (alpha);
-    }
+juce::Colour warmWhite (float alpha)
+{
+    return juce::Colour (colours::warmWhite).withAlpha (alpha);
+}
 } // namespace
 
 LookAndFeel::LookAndFeel()

@@ -8,31 +8,31 @@ namespace kast
 // The product's colours (32-bit ARGB).
 namespace colours
 {
-    inline constexpr juce::uint32 window = 0xff0f1012;
-    inline constexpr juce::uint32 menuBackground = 0xff222328;
-    inline constexpr juce::uint32 outlineBase = 0xff2e3036;
-    inline constexpr juce::uint32 lightText = 0xffe8e8ec;
-    inline constexpr juce::uint32 dimText = 0xff8a8c94;
-    inline constexpr juce::uint32 disabled = 0xff5c5e66;
-    inline constexpr juce::uint32 screenOff = 0xff1a1b1f;
-    inline constexpr juce::uint32 knobTrack = 0xff34363d;
-    inline constexpr juce::uint32 tick = 0xff4a4c54;
-    inline constexpr juce::uint32 bodyTop = 0xff3b3d45;
-    inline constexpr juce::uint32 bodyBottom = 0xff141518;
-    inline constexpr juce::uint32 warmWhite = 0x00e9e5dc; // used with varying alpha
-    inline constexpr juce::uint32 darkText = 0xff17181b;
-    inline constexpr juce::uint32 accent = 0xff9b7fe8;
+inline constexpr juce::uint32 window = 0xff0f1012;
+inline constexpr juce::uint32 menuBackground = 0xff222328;
+inline constexpr juce::uint32 outlineBase = 0xff2e3036;
+inline constexpr juce::uint32 lightText = 0xffe8e8ec;
+inline constexpr juce::uint32 dimText = 0xff8a8c94;
+inline constexpr juce::uint32 disabled = 0xff5c5e66;
+inline constexpr juce::uint32 screenOff = 0xff1a1b1f;
+inline constexpr juce::uint32 knobTrack = 0xff34363d;
+inline constexpr juce::uint32 tick = 0xff4a4c54;
+inline constexpr juce::uint32 bodyTop = 0xff3b3d45;
+inline constexpr juce::uint32 bodyBottom = 0xff141518;
+inline constexpr juce::uint32 warmWhite = 0x00e9e5dc; // used with varying alpha
+inline constexpr juce::uint32 darkText = 0xff17181b;
+inline constexpr juce::uint32 accent = 0xff9b7fe8;
 
-    // Shared by panels, meters and displays.
-    inline constexpr juce::uint32 greyText = 0xff8a8c94;
-    inline constexpr juce::uint32 dimGrey = 0xff5c5e66;
-    inline constexpr juce::uint32 green = 0xff4ade80;
-    inline constexpr juce::uint32 amber = 0xfff5a524;
-    inline constexpr juce::uint32 red = 0xffef5b5b;
-    inline constexpr juce::uint32 yellow = 0xfffacc15;
-    inline constexpr juce::uint32 valueBox = 0xff1a1b1f;
-    inline constexpr juce::uint32 boxOutline = 0xff2e3036;
-    inline constexpr juce::uint32 unlitSegment = 0xff2a2b31;
+// Shared by panels, meters and displays.
+inline constexpr juce::uint32 greyText = 0xff8a8c94;
+inline constexpr juce::uint32 dimGrey = 0xff5c5e66;
+inline constexpr juce::uint32 green = 0xff4ade80;
+inline constexpr juce::uint32 amber = 0xfff5a524;
+inline constexpr juce::uint32 red = 0xffef5b5b;
+inline constexpr juce::uint32 yellow = 0xfffacc15;
+inline constexpr juce::uint32 valueBox = 0xff1a1b1f;
+inline constexpr juce::uint32 boxOutline = 0xff2e3036;
+inline constexpr juce::uint32 unlitSegment = 0xff2a2b31;
 } // namespace colours
 
 // The look every editor of the product installs: the kit look with a darker

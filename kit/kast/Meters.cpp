@@ -9,21 +9,21 @@ namespace kast
 {
 namespace
 {
-    constexpr juce::uint32 unlit = 0xff2a2b31, green = 0xff4ade80, amber = 0xfff5a524, red = 0xffef5b5b;
-    constexpr juce::uint32 grey = 0xff8a8c94, dim = 0xff5c5e66;
+constexpr juce::uint32 unlit = 0xff2a2b31, green = 0xff4ade80, amber = 0xfff5a524, red = 0xffef5b5b;
+constexpr juce::uint32 grey = 0xff8a8c94, dim = 0xff5c5e66;
 
-    float toDb (float x)
-    {
-        return x > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (x)) : -100.0f;
-    }
+float toDb (float x)
+{
+    return x > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (x)) : -100.0f;
+}
 
-    void drawBoxFrame (juce::Graphics& g, juce::Rectangle<float> area)
-    {
-        fillInsetBox (g, area, 2.8f);
-        drawInsetRim (g, area, 2.8f);
-        g.setColour (juce::Colour (0xff2e3036));
-        g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (area.getWidth() - 1.0f, 0.0f), juce::jmax (area.getHeight() - 1.0f, 0.0f), 2.8f, 1.0f);
-    }
+void drawBoxFrame (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    fillInsetBox (g, area, 2.8f);
+    drawInsetRim (g, area, 2.8f);
+    g.setColour (juce::Colour (0xff2e3036));
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (area.getWidth() - 1.0f, 0.0f), juce::jmax (area.getHeight() - 1.0f, 0.0f), 2.8f, 1.0f);
+}
 } // namespace
 
 Meter::Meter (int meterKind, int numChannels, const juce::String& captionText)
@@ -107,8 +107,7 @@ float Meter::segmentThreshold (int j, int count) const
     const auto i1 = juce::jmin (i + 1, 15);
     const auto f = juce::jlimit (0.0f, 1.0f, pos - (float) i);
 
-    const auto thr = [this] (int k)
-    {
+    const auto thr = [this] (int k) {
         if (kind == reduction)
             return reductionScale[k];
         if (k == 15)

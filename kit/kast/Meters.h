@@ -13,7 +13,11 @@ namespace kast
 class Meter : public juce::Component
 {
 public:
-    enum Kind { level = 0, reduction = 1 };
+    enum Kind
+    {
+        level = 0,
+        reduction = 1
+    };
 
     Meter (int kind, int channels, const juce::String& caption);
     ~Meter() override;

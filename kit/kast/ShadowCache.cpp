@@ -8,100 +8,116 @@ namespace kast
 {
 namespace
 {
-    constexpr juce::uint64 fnvBasis = 0xcbf29ce484222325ull;
-    constexpr juce::uint64 fnvPrime = 0x100000001b3ull;
-    constexpr juce::uint64 mixPrime = 0x9ffaac085635bc91ull;
+constexpr juce::uint64 fnvBasis = 0xcbf29ce484222325ull;
+constexpr juce::uint64 fnvPrime = 0x100000001b3ull;
+constexpr juce::uint64 mixPrime = 0x9ffaac085635bc91ull;
 
-    void fold (juce::uint64& k, juce::uint32 v)
+void fold (juce::uint64& k, juce::uint32 v)
+{
+    for (int i = 0; i < 4; ++i)
     {
-        for (int i = 0; i < 4; ++i)
+        k = (k ^ ((v >> (8 * i)) & 0xffu)) * fnvPrime;
+    }
+}
+
+void fold (juce::uint64& k, int v)
+{
+    fold (k, static_cast<juce::uint32> (v));
+}
+
+juce::uint32 bitsOf (float f)
+{
+    juce::uint32 u;
+    std::memcpy (&u, &f, sizeof (u));
+    return u;
+}
+
+juce::uint64 keyFor (juce::Rectangle<int> area, const juce::DropShadow& shadow, const juce::Path& path)
+{
+    auto k = fnvBasis;
+    for (auto v : { area.getX(), area.getY(), area.getWidth(), area.getHeight(), shadow.radius, shadow.offset.x, shadow.offset.y })
+        fold (k, v);
+
+    fold (k, juce::NativeImageType().getTypeID());
+    k = (k ^ (path.isUsingNonZeroWinding() ? 1u : 0u)) * mixPrime;
+
+    juce::uint32 words[6] {};
+    juce::Path::Iterator it (path);
+
+    while (it.next())
+    {
+        juce::uint64 type = 0;
+        int carried = 0;
+
+        switch (it.elementType)
         {
-            k = (k ^ ((v >> (8 * i)) & 0xffu)) * fnvPrime;
-        }
-    }
-
-    void fold (juce::uint64& k, int v)
-    {
-        fold (k, static_cast<juce::uint32> (v));
-    }
-
-    juce::uint32 bitsOf (float f)
-    {
-        juce::uint32 u;
-        std::memcpy (&u, &f, sizeof (u));
-        return u;
-    }
-
-    juce::uint64 keyFor (juce::Rectangle<int> area, const juce::DropShadow& shadow, const juce::Path& path)
-    {
-        auto k = fnvBasis;
-        for (auto v : { area.getX(), area.getY(), area.getWidth(), area.getHeight(), shadow.radius, shadow.offset.x, shadow.offset.y })
-            fold (k, v);
-
-        fold (k, juce::NativeImageType().getTypeID());
-        k = (k ^ (path.isUsingNonZeroWinding() ? 1u : 0u)) * mixPrime;
-
-        juce::uint32 words[6] {};
-        juce::Path::Iterator it (path);
-
-        while (it.next())
-        {
-            juce::uint64 type = 0;
-            int carried = 0;
-
-            switch (it.elementType)
-            {
-                case juce::Path::Iterator::startNewSubPath: type = 0; carried = 2; break;
-                case juce::Path::Iterator::lineTo:          type = 1; carried = 2; break;
-                case juce::Path::Iterator::quadraticTo:     type = 2; carried = 4; break;
-                case juce::Path::Iterator::cubicTo:         type = 3; carried = 6; break;
-                case juce::Path::Iterator::closePath:       type = 4; carried = 0; break;
-                default: break;
-            }
-
-            const float values[6] { it.x1, it.y1, it.x2, it.y2, it.x3, it.y3 };
-            for (int i = 0; i < carried; ++i)
-                words[i] = bitsOf (values[i]);
-
-            k = (k ^ type) * mixPrime;
-            for (auto w : words)
-                fold (k, w);
+            case juce::Path::Iterator::startNewSubPath:
+                type = 0;
+                carried = 2;
+                break;
+            case juce::Path::Iterator::lineTo:
+                type = 1;
+                carried = 2;
+                break;
+            case juce::Path::Iterator::quadraticTo:
+                type = 2;
+                carried = 4;
+                break;
+            case juce::Path::Iterator::cubicTo:
+                type = 3;
+                carried = 6;
+                break;
+            case juce::Path::Iterator::closePath:
+                type = 4;
+                carried = 0;
+                break;
+            default:
+                break;
         }
 
-        return k;
+        const float values[6] { it.x1, it.y1, it.x2, it.y2, it.x3, it.y3 };
+        for (int i = 0; i < carried; ++i)
+            words[i] = bitsOf (values[i]);
+
+        k = (k ^ type) * mixPrime;
+        for (auto w : words)
+            fold (k, w);
     }
 
-    // One pass of a three-tap box over `num` samples `delta` apart.
-    void blurTriplets (juce::uint8* d, int num, int delta)
+    return k;
+}
+
+// One pass of a three-tap box over `num` samples `delta` apart.
+void blurTriplets (juce::uint8* d, int num, int delta)
+{
+    juce::uint32 last = d[0];
+    d[0] = (juce::uint8) ((d[0] + d[delta] + 1) / 3);
+    d += delta;
+
+    num -= 2;
+
+    do
     {
-        juce::uint32 last = d[0];
-        d[0] = (juce::uint8) ((d[0] + d[delta] + 1) / 3);
+        const juce::uint32 newLast = d[0];
+        d[0] = (juce::uint8) ((last + d[0] + d[delta] + 1) / 3);
         d += delta;
+        last = newLast;
+    } while (--num > 0);
 
-        num -= 2;
+    d[0] = (juce::uint8) ((last + d[0] + 1) / 3);
+}
 
-        do
-        {
-            const juce::uint32 newLast = d[0];
-            d[0] = (juce::uint8) ((last + d[0] + d[delta] + 1) / 3);
-            d += delta;
-            last = newLast;
-        } while (--num > 0);
+struct SharedSlot
+{
+    juce::SpinLock lock;
+    std::weak_ptr<ShadowCache> cache;
+};
 
-        d[0] = (juce::uint8) ((last + d[0] + 1) / 3);
-    }
-
-    struct SharedSlot
-    {
-        juce::SpinLock lock;
-        std::weak_ptr<ShadowCache> cache;
-    };
-
-    SharedSlot& slot()
-    {
-        static SharedSlot s;
-        return s;
-    }
+SharedSlot& slot()
+{
+    static SharedSlot s;
+    return s;
+}
 } // namespace
 
 ShadowCache::ShadowCache()

@@ -26,8 +26,7 @@ ChoiceButtons::ChoiceButtons (juce::AudioProcessorValueTreeState& state, const j
 
     auto* parameter = state.getParameter (parameterId);
     jassert (parameter != nullptr);
-    attachment = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float value)
-    {
+    attachment = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float value) {
         const auto r = (int) std::nearbyint (value); // ties to even
         for (int i = 0; i < buttons.size(); ++i)
             buttons[i]->setToggleState (values[(size_t) i] == r, juce::dontSendNotification);

@@ -9,57 +9,57 @@ namespace kast
 {
 namespace
 {
-    juce::Typeface::Ptr load (const char* data, int size)
-    {
-        return juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size));
-    }
+juce::Typeface::Ptr load (const char* data, int size)
+{
+    return juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size));
+}
 
-    struct CondensedSet
-    {
-        bool licencePresent = ThemeFonts::licenceText().isNotEmpty();
-        juce::Typeface::Ptr faces[3] {
-            load (KastBinaryData::IBMPlexSansCondensedRegular_ttf, KastBinaryData::IBMPlexSansCondensedRegular_ttfSize),
-            load (KastBinaryData::IBMPlexSansCondensedMedium_ttf, KastBinaryData::IBMPlexSansCondensedMedium_ttfSize),
-            load (KastBinaryData::IBMPlexSansCondensedSemiBold_ttf, KastBinaryData::IBMPlexSansCondensedSemiBold_ttfSize)
-        };
+struct CondensedSet
+{
+    bool licencePresent = ThemeFonts::licenceText().isNotEmpty();
+    juce::Typeface::Ptr faces[3] {
+        load (KastBinaryData::IBMPlexSansCondensedRegular_ttf, KastBinaryData::IBMPlexSansCondensedRegular_ttfSize),
+        load (KastBinaryData::IBMPlexSansCondensedMedium_ttf, KastBinaryData::IBMPlexSansCondensedMedium_ttfSize),
+        load (KastBinaryData::IBMPlexSansCondensedSemiBold_ttf, KastBinaryData::IBMPlexSansCondensedSemiBold_ttfSize)
     };
+};
 
-    struct DisplaySet
-    {
-        bool licencePresent = ThemeFonts::licenceText().isNotEmpty();
-        juce::Typeface::Ptr light = load (KastBinaryData::UnboundedLight_ttf, KastBinaryData::UnboundedLight_ttfSize);
-        juce::Typeface::Ptr extraBold = load (KastBinaryData::UnboundedExtraBold_ttf, KastBinaryData::UnboundedExtraBold_ttfSize);
-    };
+struct DisplaySet
+{
+    bool licencePresent = ThemeFonts::licenceText().isNotEmpty();
+    juce::Typeface::Ptr light = load (KastBinaryData::UnboundedLight_ttf, KastBinaryData::UnboundedLight_ttfSize);
+    juce::Typeface::Ptr extraBold = load (KastBinaryData::UnboundedExtraBold_ttf, KastBinaryData::UnboundedExtraBold_ttfSize);
+};
 
-    std::unique_ptr<juce::Drawable> parse (const char* data, int size)
-    {
-        if (auto xml = juce::parseXML (juce::String::fromUTF8 (data, size)))
-            return juce::Drawable::createFromSVG (*xml);
-        return nullptr;
-    }
+std::unique_ptr<juce::Drawable> parse (const char* data, int size)
+{
+    if (auto xml = juce::parseXML (juce::String::fromUTF8 (data, size)))
+        return juce::Drawable::createFromSVG (*xml);
+    return nullptr;
+}
 
-    struct Drawings
-    {
-        std::unique_ptr<juce::Drawable> wordmark = parse (KastBinaryData::Norvalewordmark_svg, KastBinaryData::Norvalewordmark_svgSize);
-        std::unique_ptr<juce::Drawable> block = parse (KastBinaryData::Norvaleblockwordmark_svg, KastBinaryData::Norvaleblockwordmark_svgSize);
-        std::unique_ptr<juce::Drawable> icon = parse (KastBinaryData::K76icon_svg, KastBinaryData::K76icon_svgSize);
-    };
+struct Drawings
+{
+    std::unique_ptr<juce::Drawable> wordmark = parse (KastBinaryData::Norvalewordmark_svg, KastBinaryData::Norvalewordmark_svgSize);
+    std::unique_ptr<juce::Drawable> block = parse (KastBinaryData::Norvaleblockwordmark_svg, KastBinaryData::Norvaleblockwordmark_svgSize);
+    std::unique_ptr<juce::Drawable> icon = parse (KastBinaryData::K76icon_svg, KastBinaryData::K76icon_svgSize);
+};
 
-    const Drawings& drawings()
-    {
-        static const Drawings d;
-        return d;
-    }
+const Drawings& drawings()
+{
+    static const Drawings d;
+    return d;
+}
 
-    juce::Rectangle<float> boundsOf (const juce::Drawable& d)
-    {
-        return d.getDrawableBounds().transformedBy (d.getTransform());
-    }
+juce::Rectangle<float> boundsOf (const juce::Drawable& d)
+{
+    return d.getDrawableBounds().transformedBy (d.getTransform());
+}
 
-    bool isNonZero (float v)
-    {
-        return std::abs ((double) v) > std::numeric_limits<double>::min();
-    }
+bool isNonZero (float v)
+{
+    return std::abs ((double) v) > std::numeric_limits<double>::min();
+}
 } // namespace
 
 juce::String ThemeFonts::licenceText()

@@ -6,48 +6,48 @@ namespace qev
 {
 namespace props
 {
-    static const juce::var* find (const juce::Component& c, const char* key)
-    {
-        return c.getProperties().getVarPointer (juce::Identifier (key));
-    }
+static const juce::var* find (const juce::Component& c, const char* key)
+{
+    return c.getProperties().getVarPointer (juce::Identifier (key));
+}
 
-    bool has (const juce::Component& c, const char* key)
-    {
-        return find (c, key) != nullptr;
-    }
+bool has (const juce::Component& c, const char* key)
+{
+    return find (c, key) != nullptr;
+}
 
-    bool getBool (const juce::Component& c, const char* key, bool fallback)
-    {
-        if (auto* v = find (c, key))
-            return static_cast<bool> (*v);
-        return fallback;
-    }
+bool getBool (const juce::Component& c, const char* key, bool fallback)
+{
+    if (auto* v = find (c, key))
+        return static_cast<bool> (*v);
+    return fallback;
+}
 
-    double getDouble (const juce::Component& c, const char* key, double fallback)
-    {
-        if (auto* v = find (c, key))
-            return static_cast<double> (*v);
-        return fallback;
-    }
+double getDouble (const juce::Component& c, const char* key, double fallback)
+{
+    if (auto* v = find (c, key))
+        return static_cast<double> (*v);
+    return fallback;
+}
 
-    juce::String getString (const juce::Component& c, const char* key)
-    {
-        if (auto* v = find (c, key))
-            return v->toString();
-        return {};
-    }
+juce::String getString (const juce::Component& c, const char* key)
+{
+    if (auto* v = find (c, key))
+        return v->toString();
+    return {};
+}
 
-    juce::Colour getColour (const juce::Component& c, const char* key, juce::Colour fallback)
-    {
-        if (auto* v = find (c, key))
-            return juce::Colour (static_cast<juce::uint32> (static_cast<juce::int64> (*v) & 0xffffffff));
-        return fallback;
-    }
+juce::Colour getColour (const juce::Component& c, const char* key, juce::Colour fallback)
+{
+    if (auto* v = find (c, key))
+        return juce::Colour (static_cast<juce::uint32> (static_cast<juce::int64> (*v) & 0xffffffff));
+    return fallback;
+}
 
-    void setColour (juce::Component& c, const char* key, juce::Colour colour)
-    {
-        c.getProperties().set (juce::Identifier (key), static_cast<juce::int64> (colour.getARGB()));
-    }
+void setColour (juce::Component& c, const char* key, juce::Colour colour)
+{
+    c.getProperties().set (juce::Identifier (key), static_cast<juce::int64> (colour.getARGB()));
+}
 } // namespace props
 
 void setHelp (juce::Component& component, const juce::String& name, const juce::String& description)

@@ -9,25 +9,25 @@ namespace qev
 {
 namespace props
 {
-    inline constexpr const char* helpName = "qevHelpName";
-    inline constexpr const char* helpDescription = "qevHelpDescription";
-    inline constexpr const char* bipolar = "qevBipolar";
-    inline constexpr const char* origin = "qevOrigin";
-    inline constexpr const char* glow = "qevGlow";
-    inline constexpr const char* glowColour = "qevGlowColour";
-    inline constexpr const char* heat = "qevHeat";
-    inline constexpr const char* arcColour = "qevArcColour";
-    inline constexpr const char* subText = "qevSubText";
-    inline constexpr const char* warning = "qevWarning";
-    inline constexpr const char* voiceStyle = "voiceStyle";
+inline constexpr const char* helpName = "qevHelpName";
+inline constexpr const char* helpDescription = "qevHelpDescription";
+inline constexpr const char* bipolar = "qevBipolar";
+inline constexpr const char* origin = "qevOrigin";
+inline constexpr const char* glow = "qevGlow";
+inline constexpr const char* glowColour = "qevGlowColour";
+inline constexpr const char* heat = "qevHeat";
+inline constexpr const char* arcColour = "qevArcColour";
+inline constexpr const char* subText = "qevSubText";
+inline constexpr const char* warning = "qevWarning";
+inline constexpr const char* voiceStyle = "voiceStyle";
 
-    bool has (const juce::Component& c, const char* key);
-    bool getBool (const juce::Component& c, const char* key, bool fallback = false);
-    double getDouble (const juce::Component& c, const char* key, double fallback = 0.0);
-    juce::String getString (const juce::Component& c, const char* key);
-    // The low 32 bits of the stored integer, as a colour.
-    juce::Colour getColour (const juce::Component& c, const char* key, juce::Colour fallback);
-    void setColour (juce::Component& c, const char* key, juce::Colour colour);
+bool has (const juce::Component& c, const char* key);
+bool getBool (const juce::Component& c, const char* key, bool fallback = false);
+double getDouble (const juce::Component& c, const char* key, double fallback = 0.0);
+juce::String getString (const juce::Component& c, const char* key);
+// The low 32 bits of the stored integer, as a colour.
+juce::Colour getColour (const juce::Component& c, const char* key, juce::Colour fallback);
+void setColour (juce::Component& c, const char* key, juce::Colour colour);
 } // namespace props
 
 void setHelp (juce::Component& component, const juce::String& name, const juce::String& description);

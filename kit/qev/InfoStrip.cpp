@@ -10,66 +10,66 @@ namespace qev
 {
 namespace detail
 {
-    InfoSettings::InfoSettings()
-        : properties (std::make_unique<juce::PropertiesFile> (WindowSettings::readableFile (platform::settingsFile ("brindell", "Settings.settings")),
-                                                              WindowSettings::options ("Settings")))
-    {
-        infoStripOn = properties->getBoolValue ("infoStrip", true);
-        lastModification = platform::modificationTimeNs (properties->getFile());
-        startTimer (1000);
-    }
+InfoSettings::InfoSettings()
+    : properties (std::make_unique<juce::PropertiesFile> (WindowSettings::readableFile (platform::settingsFile ("brindell", "Settings.settings")),
+                                                          WindowSettings::options ("Settings")))
+{
+    infoStripOn = properties->getBoolValue ("infoStrip", true);
+    lastModification = platform::modificationTimeNs (properties->getFile());
+    startTimer (1000);
+}
 
-    InfoSettings::~InfoSettings()
-    {
-        stopTimer();
-    }
+InfoSettings::~InfoSettings()
+{
+    stopTimer();
+}
 
-    std::shared_ptr<InfoSettings> InfoSettings::shared()
-    {
-        static juce::SpinLock lock;
-        static std::weak_ptr<InfoSettings> instance;
+std::shared_ptr<InfoSettings> InfoSettings::shared()
+{
+    static juce::SpinLock lock;
+    static std::weak_ptr<InfoSettings> instance;
 
-        const juce::SpinLock::ScopedLockType sl (lock);
-        if (auto live = instance.lock())
-            return live;
+    const juce::SpinLock::ScopedLockType sl (lock);
+    if (auto live = instance.lock())
+        return live;
 
-        auto fresh = std::make_shared<InfoSettings>();
-        instance = fresh;
-        return fresh;
-    }
+    auto fresh = std::make_shared<InfoSettings>();
+    instance = fresh;
+    return fresh;
+}
 
-    void InfoSettings::setInfoStripOn (bool on)
-    {
-        if (on == infoStripOn)
-            return;
+void InfoSettings::setInfoStripOn (bool on)
+{
+    if (on == infoStripOn)
+        return;
 
-        infoStripOn = on;
-        properties->setValue ("infoStrip", on);
-        properties->saveIfNeeded(); // creates the folder; writes nothing without one
-        lastModification = platform::modificationTimeNs (properties->getFile());
-        sendChangeMessage();
-    }
+    infoStripOn = on;
+    properties->setValue ("infoStrip", on);
+    properties->saveIfNeeded(); // creates the folder; writes nothing without one
+    lastModification = platform::modificationTimeNs (properties->getFile());
+    sendChangeMessage();
+}
 
-    void InfoSettings::timerCallback()
-    {
-        const auto t = platform::modificationTimeNs (properties->getFile());
-        if (t == lastModification)
-            return;
+void InfoSettings::timerCallback()
+{
+    const auto t = platform::modificationTimeNs (properties->getFile());
+    if (t == lastModification)
+        return;
 
-        lastModification = t;
-        // Text the XML reader would never finish keeps what was read before,
-        // as any other file that does not parse does.
-        if (fileHasInstructionAfterDeclaration (properties->getFile()))
-            return;
+    lastModification = t;
+    // Text the XML reader would never finish keeps what was read before,
+    // as any other file that does not parse does.
+    if (fileHasInstructionAfterDeclaration (properties->getFile()))
+        return;
 
-        properties->reload();
-        const auto on = properties->getBoolValue ("infoStrip", true);
-        if (on == infoStripOn)
-            return;
+    properties->reload();
+    const auto on = properties->getBoolValue ("infoStrip", true);
+    if (on == infoStripOn)
+        return;
 
-        infoStripOn = on;
-        sendChangeMessage();
-    }
+    infoStripOn = on;
+    sendChangeMessage();
+}
 } // namespace detail
 
 InfoStrip::InfoStrip (juce::Component& rootComponent)

@@ -9,33 +9,33 @@ namespace qev
 {
 namespace detail
 {
-    // The machine-wide "infoStrip" setting in brindell/Settings.settings,
-    // shared by every strip of the process and polled each second so that a
-    // change made by another process is followed.
-    class InfoSettings : public juce::ChangeBroadcaster,
-                         private juce::Timer
-    {
-    public:
-        InfoSettings();
-        ~InfoSettings() override;
+// The machine-wide "infoStrip" setting in brindell/Settings.settings,
+// shared by every strip of the process and polled each second so that a
+// change made by another process is followed.
+class InfoSettings : public juce::ChangeBroadcaster,
+                     private juce::Timer
+{
+public:
+    InfoSettings();
+    ~InfoSettings() override;
 
-        static std::shared_ptr<InfoSettings> shared();
+    static std::shared_ptr<InfoSettings> shared();
 
-        bool isInfoStripOn() const noexcept { return infoStripOn; }
-        void setInfoStripOn (bool on);
+    bool isInfoStripOn() const noexcept { return infoStripOn; }
+    void setInfoStripOn (bool on);
 
-        // One poll of the file (the timer runs it every second).
-        void timerCallback() override;
+    // One poll of the file (the timer runs it every second).
+    void timerCallback() override;
 
-        juce::File getFile() const { return properties->getFile(); }
+    juce::File getFile() const { return properties->getFile(); }
 
-    private:
-        std::unique_ptr<juce::PropertiesFile> properties;
-        juce::int64 lastModification = 0; // nanoseconds since 1970, finer than one second
-        bool infoStripOn = true;
+private:
+    std::unique_ptr<juce::PropertiesFile> properties;
+    juce::int64 lastModification = 0; // nanoseconds since 1970, finer than one second
+    bool infoStripOn = true;
 
-        JUCE_DECLARE_NON_COPYABLE (InfoSettings)
-    };
+    JUCE_DECLARE_NON_COPYABLE (InfoSettings)
+};
 } // namespace detail
 
 // A one-line strip that explains the control under the mouse, with a round

@@ -9,23 +9,23 @@ namespace qev
 {
 namespace
 {
-    juce::Point<float> onCircle (float cx, float cy, float radius, float angle)
-    {
-        return { cx + radius * std::sin (angle), cy - radius * std::cos (angle) };
-    }
+juce::Point<float> onCircle (float cx, float cy, float radius, float angle)
+{
+    return { cx + radius * std::sin (angle), cy - radius * std::cos (angle) };
+}
 
-    void strokeArc (juce::Graphics& g, float cx, float cy, float radius, float from, float to, float width,
-                    juce::PathStrokeType::EndCapStyle caps = juce::PathStrokeType::rounded)
-    {
-        juce::Path arc;
-        arc.addCentredArc (cx, cy, radius, radius, 0.0f, from, to, true);
-        g.strokePath (arc, juce::PathStrokeType (width, juce::PathStrokeType::curved, caps));
-    }
+void strokeArc (juce::Graphics& g, float cx, float cy, float radius, float from, float to, float width,
+                juce::PathStrokeType::EndCapStyle caps = juce::PathStrokeType::rounded)
+{
+    juce::Path arc;
+    arc.addCentredArc (cx, cy, radius, radius, 0.0f, from, to, true);
+    g.strokePath (arc, juce::PathStrokeType (width, juce::PathStrokeType::curved, caps));
+}
 
-    bool isHot (const juce::Slider& s)
-    {
-        return s.isMouseOverOrDragging();
-    }
+bool isHot (const juce::Slider& s)
+{
+    return s.isMouseOverOrDragging();
+}
 } // namespace
 
 LookAndFeel::LookAndFeel()
@@ -91,8 +91,7 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
         {
             const auto spanBelow = juce::jmax (o - start, 0.001f);
             const auto spanAbove = juce::jmax (end - o, 0.001f);
-            const auto heatAt = [&] (float angle)
-            {
+            const auto heatAt = [&] (float angle) {
                 const auto t = angle >= o ? (angle - o) / spanAbove : (o - angle) / spanBelow;
                 return heatRamp (juce::jlimit (0.0f, 1.0f, t)).brighter (swell);
             };
@@ -235,12 +234,12 @@ juce::Label* LookAndFeel::createSliderTextBox (juce::Slider& slider)
 
 namespace hostwindows
 {
-    KeepClickable::~KeepClickable() = default;
+KeepClickable::~KeepClickable() = default;
 
-    void KeepClickable::timerCallback()
-    {
-        juce::ignoreUnused (owner, count);
-        juce::Time::getMillisecondCounter();
-    }
+void KeepClickable::timerCallback()
+{
+    juce::ignoreUnused (owner, count);
+    juce::Time::getMillisecondCounter();
+}
 } // namespace hostwindows
 } // namespace qev

@@ -7,14 +7,14 @@ namespace qev
 // The kit's colours (32-bit ARGB).
 namespace colours
 {
-    inline constexpr juce::uint32 accent = 0xff9b7fe8;
-    inline constexpr juce::uint32 warning = 0xffef5b5b;
-    inline constexpr juce::uint32 lightText = 0xffe8e8ec;
-    inline constexpr juce::uint32 greyText = 0xff85878f;
-    inline constexpr juce::uint32 outline = 0xff3e4048;
-    inline constexpr juce::uint32 panel = 0xff222328;
-    inline constexpr juce::uint32 window = 0xff1b1c20;
-    inline constexpr juce::uint32 knobTrack = 0xff35373e;
+inline constexpr juce::uint32 accent = 0xff9b7fe8;
+inline constexpr juce::uint32 warning = 0xffef5b5b;
+inline constexpr juce::uint32 lightText = 0xffe8e8ec;
+inline constexpr juce::uint32 greyText = 0xff85878f;
+inline constexpr juce::uint32 outline = 0xff3e4048;
+inline constexpr juce::uint32 panel = 0xff222328;
+inline constexpr juce::uint32 window = 0xff1b1c20;
+inline constexpr juce::uint32 knobTrack = 0xff35373e;
 } // namespace colours
 
 // The kit's dark look: Inter as default typeface, an arc knob, a flat bar
@@ -41,17 +41,17 @@ private:
 
 namespace hostwindows
 {
-    // Held by the editors; its callback only refreshes the millisecond counter.
-    class KeepClickable : public juce::Timer
-    {
-    public:
-        explicit KeepClickable (juce::Component* ownerEditor) : owner (ownerEditor) {}
-        ~KeepClickable() override;
-        void timerCallback() override;
+// Held by the editors; its callback only refreshes the millisecond counter.
+class KeepClickable : public juce::Timer
+{
+public:
+    explicit KeepClickable (juce::Component* ownerEditor) : owner (ownerEditor) {}
+    ~KeepClickable() override;
+    void timerCallback() override;
 
-    private:
-        juce::Component* owner = nullptr;
-        int count = 0;
-    };
+private:
+    juce::Component* owner = nullptr;
+    int count = 0;
+};
 } // namespace hostwindows
 } // namespace qev

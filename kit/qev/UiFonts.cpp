@@ -6,31 +6,31 @@ namespace qev
 {
 namespace
 {
-    juce::Typeface::Ptr load (const char* data, int size)
-    {
-        return juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size));
-    }
+juce::Typeface::Ptr load (const char* data, int size)
+{
+    return juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size));
+}
 
-    struct InterSet
-    {
-        bool licencePresent = UiFonts::licenceText().isNotEmpty();
-        juce::Typeface::Ptr faces[4] { load (QevBinaryData::InterRegular_ttf, QevBinaryData::InterRegular_ttfSize),
-                                       load (QevBinaryData::InterMedium_ttf, QevBinaryData::InterMedium_ttfSize),
-                                       load (QevBinaryData::InterSemiBold_ttf, QevBinaryData::InterSemiBold_ttfSize),
-                                       load (QevBinaryData::InterBold_ttf, QevBinaryData::InterBold_ttfSize) };
-    };
+struct InterSet
+{
+    bool licencePresent = UiFonts::licenceText().isNotEmpty();
+    juce::Typeface::Ptr faces[4] { load (QevBinaryData::InterRegular_ttf, QevBinaryData::InterRegular_ttfSize),
+                                   load (QevBinaryData::InterMedium_ttf, QevBinaryData::InterMedium_ttfSize),
+                                   load (QevBinaryData::InterSemiBold_ttf, QevBinaryData::InterSemiBold_ttfSize),
+                                   load (QevBinaryData::InterBold_ttf, QevBinaryData::InterBold_ttfSize) };
+};
 
-    const InterSet& inter()
-    {
-        static const InterSet set;
-        return set;
-    }
+const InterSet& inter()
+{
+    static const InterSet set;
+    return set;
+}
 
-    struct MonoSet
-    {
-        juce::Typeface::Ptr regular = load (QevBinaryData::JetBrainsMonoRegular_ttf, QevBinaryData::JetBrainsMonoRegular_ttfSize);
-        juce::Typeface::Ptr bold = load (QevBinaryData::JetBrainsMonoBold_ttf, QevBinaryData::JetBrainsMonoBold_ttfSize);
-    };
+struct MonoSet
+{
+    juce::Typeface::Ptr regular = load (QevBinaryData::JetBrainsMonoRegular_ttf, QevBinaryData::JetBrainsMonoRegular_ttfSize);
+    juce::Typeface::Ptr bold = load (QevBinaryData::JetBrainsMonoBold_ttf, QevBinaryData::JetBrainsMonoBold_ttfSize);
+};
 } // namespace
 
 juce::String UiFonts::licenceText()

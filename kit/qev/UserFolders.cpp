@@ -37,7 +37,9 @@ juce::int64 modificationTimeNs (const juce::File& file)
     if (file == juce::File())
         return 0;
 
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
         return 0;
 

@@ -10,18 +10,18 @@ namespace qev
 {
 namespace
 {
-    bool approximatelyEqual (double a, double b)
-    {
-        if (! std::isfinite (a) || ! std::isfinite (b))
-            return a == b;
+bool approximatelyEqual (double a, double b)
+{
+    if (! std::isfinite (a) || ! std::isfinite (b))
+        return a == b;
 
-        const auto diff = std::abs (a - b);
-        return diff <= std::numeric_limits<double>::min()
-               || diff <= juce::jmax (std::abs (a), std::abs (b)) * std::numeric_limits<double>::epsilon();
-    }
+    const auto diff = std::abs (a - b);
+    return diff <= std::numeric_limits<double>::min()
+           || diff <= juce::jmax (std::abs (a), std::abs (b)) * std::numeric_limits<double>::epsilon();
+}
 
-    juce::String zoomKey (const juce::String& id) { return "zoom." + id; }
-    juce::String boundsKey (const juce::String& id, const juce::String& setting) { return setting + ".bounds." + id; }
+juce::String zoomKey (const juce::String& id) { return "zoom." + id; }
+juce::String boundsKey (const juce::String& id, const juce::String& setting) { return setting + ".bounds." + id; }
 } // namespace
 
 juce::PropertiesFile::Options WindowSettings::options (const juce::String& applicationName)

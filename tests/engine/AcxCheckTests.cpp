@@ -73,7 +73,7 @@ TEST (AcxCheck, NoiseFloorIsTheQuietestWindowOfUsableBlocks)
     struct BlockSpec
     {
         double rmsDb;
-        int gap = 0;      // samples of digital silence
+        int gap = 0; // samples of digital silence
         int gapStart = 1000;
     };
     struct Case
@@ -88,16 +88,22 @@ TEST (AcxCheck, NoiseFloorIsTheQuietestWindowOfUsableBlocks)
         { "fewer than five blocks", { { -65 }, { -65 }, { -65 }, { -65 } }, -100, 0 },
         { "four blocks with silence", { { -65, 200 }, { -65, 200 }, { -65 }, { -65, 200 }, { -65, 200 } }, -100, 0 },
         { "three blocks with silence: partial window",
-            { { -40, 200 }, { -40, 200 }, { -60 }, { -62 }, { -40, 200 } }, -60, 0.15 },
+          { { -40, 200 }, { -40, 200 }, { -60 }, { -62 }, { -40, 200 } },
+          -60,
+          0.15 },
         { "a full window is preferred to a quieter partial one",
-            { { -40, 200 }, { -40, 200 }, { -40, 200 }, { -60 }, { -62 }, { -50 }, { -50 }, { -50 } }, -50, 0.15 },
+          { { -40, 200 }, { -40, 200 }, { -40, 200 }, { -60 }, { -62 }, { -50 }, { -50 }, { -50 } },
+          -50,
+          0.15 },
         { "silence shorter than 2 ms counts", { { -65, 90 }, { -65, 90 }, { -65, 90 }, { -65, 90 }, { -65, 90 } }, -65, 0.15 },
         { "the loudest block judges the window", { { -70 }, { -66 }, { -70 }, { -70 }, { -70 } }, -66, 0.15 },
         { "the quietest window wins", { { -50 }, { -70 }, { -70 }, { -70 }, { -70 }, { -70 } }, -70, 0.15 },
         // A run still going at a block's end marks the next block too: the
         // -50 dB block is skipped and the window counts only its three -62 dB blocks.
         { "a silent run at a block end marks the next block",
-            { { -60, 100, block - 100 }, { -50 }, { -62 }, { -62 }, { -62 } }, -62, 0.15 },
+          { { -60, 100, block - 100 }, { -50 }, { -62 }, { -62 }, { -62 } },
+          -62,
+          0.15 },
     };
 
     for (const auto& c : cases)

@@ -29,7 +29,6 @@ juce::AudioBuffer<float> testSignal (int length, uint32_t seed = 3)
     return b;
 }
 
-
 void allStagesOn (Tessara& p)
 {
     for (auto id : k76::ids::stageSwitches)
@@ -73,8 +72,7 @@ TEST (AudioPath, ChunkedBlocksEqualBlocksOfThePreparedSize)
 
     // Bit-exact, except that the oversampler's vector code rounds a
     // one-sample block differently in the last bit.
-    const std::pair<int, float> cases[] = { { 3000, 0.0f }, { 7, 0.0f }, { 100, 0.0f }, { 511, 0.0f },
-                                            { 513, 0.0f }, { 1024, 0.0f }, { 24000, 0.0f }, { 1, 1.0e-6f } };
+    const std::pair<int, float> cases[] = { { 3000, 0.0f }, { 7, 0.0f }, { 100, 0.0f }, { 511, 0.0f }, { 513, 0.0f }, { 1024, 0.0f }, { 24000, 0.0f }, { 1, 1.0e-6f } };
     for (auto [blockSize, tolerance] : cases)
     {
         Tessara p;

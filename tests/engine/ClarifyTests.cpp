@@ -39,8 +39,8 @@ std::vector<float> harmonicSeries (const std::function<double (double)>& f0, dou
 struct Trace
 {
     std::vector<float> out;
-    std::vector<float> pitch;                              // per sample, Hz
-    std::array<std::vector<float>, 4> bands;               // per sample, dB
+    std::vector<float> pitch; // per sample, Hz
+    std::array<std::vector<float>, 4> bands; // per sample, dB
 };
 
 Trace run (ClarifyProcessor& c, const std::vector<float>& x, float amount)

@@ -36,9 +36,9 @@ double expectedReduction (double f, double amplitude, double split, double thres
 
 struct ToneResult
 {
-    double reduction;         // mean over the last 100 ms
-    double outputAmplitude;   // of the tone, left channel
-    double listenAmplitude;   // of the high part
+    double reduction; // mean over the last 100 ms
+    double outputAmplitude; // of the tone, left channel
+    double listenAmplitude; // of the high part
 };
 
 ToneResult runTone (double f, double amplitude, double split, float threshold, double seconds = 0.5)

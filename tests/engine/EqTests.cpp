@@ -15,9 +15,9 @@ using Band = EqBands::BandSetting;
 
 struct EqSetting
 {
-    Band low{ 120.0f, 1.0f, 0.0f };
-    Band mid{ 1000.0f, 1.0f, 0.0f };
-    Band high{ 8000.0f, 1.0f, 0.0f };
+    Band low { 120.0f, 1.0f, 0.0f };
+    Band mid { 1000.0f, 1.0f, 0.0f };
+    Band high { 8000.0f, 1.0f, 0.0f };
     bool highPass = false;
     float highPassFrequency = 80.0f;
 };
@@ -68,8 +68,7 @@ double sampledResponseDb (const EqSetting& s, double f)
 {
     using C = std::complex<double>;
     const double w = std::tan (k76test::pi * f / fs);
-    auto warped = [&] (double fc)
-    { return C (0.0, w / (double) (float) std::tan (k76test::pi * std::fmin (fc, 0.45 * fs) / fs)); };
+    auto warped = [&] (double fc) { return C (0.0, w / (double) (float) std::tan (k76test::pi * std::fmin (fc, 0.45 * fs) / fs)); };
 
     C h (1.0, 0.0);
     for (const Band* b : { &s.low, &s.mid, &s.high })
@@ -196,7 +195,7 @@ TEST (EqBands, MeasuredResponseFollowsTheBandLaw)
     {
         const double measured = measuredGainDb (c.setting, c.frequency);
         EXPECT_NEAR (measured, sampledResponseDb (c.setting, c.frequency), 0.01) << c.name;
-        if (!std::isnan (c.expectedDb))
+        if (! std::isnan (c.expectedDb))
         {
             EXPECT_NEAR (measured, c.expectedDb, 0.01) << c.name;
         }
@@ -321,49 +320,35 @@ TEST (EqBands, GlidesMakeNoClicks)
         EqSetting from, to;
         double sineFrequency;
     };
-    auto with = [] (auto change)
-    {
+    auto with = [] (auto change) {
         EqSetting s;
         change (s);
         return s;
     };
     const Case cases[] = {
-        { "mid gain 0 to +12", with ([] (EqSetting&) {}), with ([] (EqSetting& s)
-                                                              { s.mid.gain = 12.0f; }),
-            1000.0 },
-        { "low gain -15 to +15", with ([] (EqSetting& s)
-                                     { s.low.gain = -15.0f; }),
-            with ([] (EqSetting& s)
-                { s.low.gain = 15.0f; }),
-            120.0 },
+        { "mid gain 0 to +12", with ([] (EqSetting&) {}), with ([] (EqSetting& s) { s.mid.gain = 12.0f; }),
+          1000.0 },
+        { "low gain -15 to +15", with ([] (EqSetting& s) { s.low.gain = -15.0f; }),
+          with ([] (EqSetting& s) { s.low.gain = 15.0f; }),
+          120.0 },
         { "mid frequency 300 to 3000 at +12",
-            with ([] (EqSetting& s)
-                { s.mid = { 300.0f, 0.5f, 12.0f }; }),
-            with ([] (EqSetting& s)
-                { s.mid = { 3000.0f, 0.5f, 12.0f }; }),
-            1000.0 },
+          with ([] (EqSetting& s) { s.mid = { 300.0f, 0.5f, 12.0f }; }),
+          with ([] (EqSetting& s) { s.mid = { 3000.0f, 0.5f, 12.0f }; }),
+          1000.0 },
         { "high bandwidth 0.3 to 4 at +12",
-            with ([] (EqSetting& s)
-                { s.high = { 5000.0f, 0.3f, 12.0f }; }),
-            with ([] (EqSetting& s)
-                { s.high = { 5000.0f, 4.0f, 12.0f }; }),
-            4000.0 },
+          with ([] (EqSetting& s) { s.high = { 5000.0f, 0.3f, 12.0f }; }),
+          with ([] (EqSetting& s) { s.high = { 5000.0f, 4.0f, 12.0f }; }),
+          4000.0 },
         { "high-pass 20 to 300 Hz",
-            with ([] (EqSetting& s)
-                { s.highPass = true; s.highPassFrequency = 20.0f; }),
-            with ([] (EqSetting& s)
-                { s.highPass = true; s.highPassFrequency = 300.0f; }),
-            200.0 },
-        { "high-pass switched on", with ([] (EqSetting& s)
-                                       { s.highPassFrequency = 150.0f; }),
-            with ([] (EqSetting& s)
-                { s.highPass = true; s.highPassFrequency = 150.0f; }),
-            100.0 },
-        { "high-pass switched off", with ([] (EqSetting& s)
-                                        { s.highPass = true; s.highPassFrequency = 150.0f; }),
-            with ([] (EqSetting& s)
-                { s.highPassFrequency = 150.0f; }),
-            100.0 },
+          with ([] (EqSetting& s) { s.highPass = true; s.highPassFrequency = 20.0f; }),
+          with ([] (EqSetting& s) { s.highPass = true; s.highPassFrequency = 300.0f; }),
+          200.0 },
+        { "high-pass switched on", with ([] (EqSetting& s) { s.highPassFrequency = 150.0f; }),
+          with ([] (EqSetting& s) { s.highPass = true; s.highPassFrequency = 150.0f; }),
+          100.0 },
+        { "high-pass switched off", with ([] (EqSetting& s) { s.highPass = true; s.highPassFrequency = 150.0f; }),
+          with ([] (EqSetting& s) { s.highPassFrequency = 150.0f; }),
+          100.0 },
     };
     for (const auto& c : cases)
     {
@@ -411,7 +396,7 @@ TEST (EqBands, NonFiniteInputAndSettingsAreContained)
     prepared (eq, s);
 
     // Garbage settings are ignored; the unit keeps its last good ones.
-    EqBands::BandSetting bad{ nan, inf, nan };
+    EqBands::BandSetting bad { nan, inf, nan };
     eq.setParameters (bad, bad, { inf, nan, -inf }, true, nan);
     eq.setParameters (bad, { -inf, nan, inf }, bad, true, inf);
 

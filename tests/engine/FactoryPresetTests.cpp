@@ -194,8 +194,7 @@ TEST (FactoryPresets, StageSwitchesAndGroups)
 
         // Single stage: all eight switches first, only the category's own one on.
         const auto category = std::find_if (std::begin (singleCategories), std::end (singleCategories),
-            [&] (const char* c)
-            { return preset.category == c; });
+                                            [&] (const char* c) { return preset.category == c; });
         ASSERT_NE (category, std::end (singleCategories)) << preset.name;
         const juce::String own = ownSwitch[category - std::begin (singleCategories)];
         ASSERT_GE (preset.values.size(), 8u);
@@ -324,11 +323,11 @@ TEST (StagePresetFilter, ReducedValues)
     ASSERT_EQ (loudness.size(), 5u);
     EXPECT_EQ (loudness[0].name, "VO Audiobook Even");
     EXPECT_EQ (loudness[0].category, "Voice-Over");
-    EXPECT_TRUE ((loudness[0].values == FactoryPreset::Values{ { "loudnessCeiling", 1.0f }, { "loudnessTarget", 3.0f } }));
+    EXPECT_TRUE ((loudness[0].values == FactoryPreset::Values { { "loudnessCeiling", 1.0f }, { "loudnessTarget", 3.0f } }));
     EXPECT_EQ (loudness[1].name, "Streamer");
-    EXPECT_TRUE ((loudness[1].values == FactoryPreset::Values{ { "loudnessTarget", 1.0f } }));
+    EXPECT_TRUE ((loudness[1].values == FactoryPreset::Values { { "loudnessTarget", 1.0f } }));
     EXPECT_EQ (loudness[2].name, "Audiobook (ACX) Level Check");
-    EXPECT_TRUE ((loudness[2].values == FactoryPreset::Values{ { "loudnessCeiling", 1.0f }, { "loudnessMode", 1.0f }, { "loudnessTarget", 3.0f } }));
+    EXPECT_TRUE ((loudness[2].values == FactoryPreset::Values { { "loudnessCeiling", 1.0f }, { "loudnessMode", 1.0f }, { "loudnessTarget", 3.0f } }));
 
     // Safety Catch repeats Podcast Warm Male's limiter; Firm Peaks does not.
     const auto limiter = k76::stagePresetFilter (k76::buildFactoryPresets(), "limiter");

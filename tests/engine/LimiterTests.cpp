@@ -244,7 +244,7 @@ TEST (Limiter, PublishedLevelWaitsForTheFirstSample)
     EXPECT_EQ (fresh.getLevelAboveThreshold(), -100.0f);
 
     LimiterModel lim;
-    prepared (lim, Setting{});
+    prepared (lim, Setting {});
     EXPECT_EQ (lim.getLevelAboveThreshold(), -100.0f);
     run (lim, k76test::sine (500.0, 0.1, fs, 4800));
     EXPECT_NE (lim.getLevelAboveThreshold(), -100.0f);

@@ -51,7 +51,12 @@ TEST (LoudnessControl, TargetsAndCeilings)
         float lufs;
     };
     const Case cases[] = {
-        { 0, -18, -16 }, { 1, -18, -14 }, { 2, -18, -23 }, { 3, -18, -19 }, { 4, -20, -20 }, { 4, -36, -36 },
+        { 0, -18, -16 },
+        { 1, -18, -14 },
+        { 2, -18, -23 },
+        { 3, -18, -19 },
+        { 4, -20, -20 },
+        { 4, -36, -36 },
     };
 
     Tessara p;
@@ -109,9 +114,9 @@ TEST (LoudnessControl, CaptureLearnsHowFarTheOffsetMovesTheLoudness)
     };
     const Case cases[] = {
         { -18.0f, 4.0f / 6.0f }, // the worked example: d = 4 / 6
-        { -20.8f, 0.5f },        // moved 1.2 dB: 0.2 is raised to 0.5
-        { -13.6f, 1.0f },        // moved 8.4 dB: 1.4 is lowered to 1
-        { -16.0f, 1.0f },        // on target: nothing left to correct
+        { -20.8f, 0.5f }, // moved 1.2 dB: 0.2 is raised to 0.5
+        { -13.6f, 1.0f }, // moved 8.4 dB: 1.4 is lowered to 1
+        { -16.0f, 1.0f }, // on target: nothing left to correct
     };
 
     for (const auto& c : cases)

@@ -36,10 +36,17 @@ TEST (MeterReadings, FreshProcessorReadsNoValues)
         EXPECT_EQ (v, 0.0f);
     EXPECT_EQ (r.clarifyReduction, 0.0f);
     const std::pair<float, float> latest[] = {
-        { r.limiterLevel, -100.0f }, { r.shortTermLufs, -100.0f }, { r.integratedLufs, -100.0f },
-        { r.riderLufs, -100.0f }, { r.loudnessGainDb, 0.0f }, { r.truePeakDbtp, -100.0f },
-        { r.ceilingDbtp, -1.0f }, { r.measuredSeconds, 0.0f }, { r.acxRmsDb, -100.0f },
-        { r.acxNoiseFloorDb, -100.0f }, { r.acxProgress, 0.0f },
+        { r.limiterLevel, -100.0f },
+        { r.shortTermLufs, -100.0f },
+        { r.integratedLufs, -100.0f },
+        { r.riderLufs, -100.0f },
+        { r.loudnessGainDb, 0.0f },
+        { r.truePeakDbtp, -100.0f },
+        { r.ceilingDbtp, -1.0f },
+        { r.measuredSeconds, 0.0f },
+        { r.acxRmsDb, -100.0f },
+        { r.acxNoiseFloorDb, -100.0f },
+        { r.acxProgress, 0.0f },
     };
     for (auto [value, expected] : latest)
         EXPECT_EQ (value, expected);

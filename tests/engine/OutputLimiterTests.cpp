@@ -23,8 +23,7 @@ public:
     FineTruePeak()
     {
         const double beta = 9.0;
-        auto besselI0 = [] (double x)
-        {
+        auto besselI0 = [] (double x) {
             double sum = 1.0, term = 1.0;
             for (int k = 1; k < 40; ++k)
             {

@@ -90,8 +90,15 @@ TEST (ParameterText, TextParsers)
 TEST (Tapers, ThresholdLaw)
 {
     const std::pair<float, float> cases[] = {
-        { 0.0f, -62.0f }, { 0.5f, -32.0f }, { 1.0f, -2.0f }, { 0.05f, -56.445f }, { 0.2f, -45.314f },
-        { 0.75f, -21.381f }, { 0.9f, -11.967f }, { -0.5f, -62.0f }, { 1.5f, -2.0f },
+        { 0.0f, -62.0f },
+        { 0.5f, -32.0f },
+        { 1.0f, -2.0f },
+        { 0.05f, -56.445f },
+        { 0.2f, -45.314f },
+        { 0.75f, -21.381f },
+        { 0.9f, -11.967f },
+        { -0.5f, -62.0f },
+        { 1.5f, -2.0f },
     };
     for (auto [position, db] : cases)
         EXPECT_NEAR (thresholdTaper (position), db, 0.001) << "position " << position;
@@ -114,9 +121,14 @@ TEST (Tapers, RatioLaw)
         const char* text;
     };
     const Case cases[] = {
-        { 0.05f, 0.2856f, "1.4:1" }, { 0.1f, 0.4233f, "1.7:1" }, { 0.2f, 0.5638f, "2.3:1" },
-        { 0.5f, 0.7566f, "4.1:1" }, { 0.7f, 0.8948f, "9.5:1" }, { 0.75f, 0.9472f, "19:1" },
-        { 0.9f, 1.2511f, "-4.0:1" }, { 0.95f, 1.4918f, "-2.0:1" },
+        { 0.05f, 0.2856f, "1.4:1" },
+        { 0.1f, 0.4233f, "1.7:1" },
+        { 0.2f, 0.5638f, "2.3:1" },
+        { 0.5f, 0.7566f, "4.1:1" },
+        { 0.7f, 0.8948f, "9.5:1" },
+        { 0.75f, 0.9472f, "19:1" },
+        { 0.9f, 1.2511f, "-4.0:1" },
+        { 0.95f, 1.4918f, "-2.0:1" },
     };
     for (const auto& c : cases)
     {
@@ -151,9 +163,17 @@ TEST (Tapers, InfiniteRatioOnBothSides)
 TEST (Tapers, RatioFromText)
 {
     const std::pair<const char*, float> cases[] = {
-        { "4", 0.4880992f }, { "4:1", 0.4880992f }, { "inf", 0.7900050f }, { "Infinite", 0.7900050f },
-        { "\xe2\x88\x9e:1", 0.7900050f }, { "-2", 0.9512427f }, { "-1", 1.0f }, { "0.5", 0.0f },
-        { "-0.5", 1.0f }, { "1", 0.0f }, { "", 0.0f },
+        { "4", 0.4880992f },
+        { "4:1", 0.4880992f },
+        { "inf", 0.7900050f },
+        { "Infinite", 0.7900050f },
+        { "\xe2\x88\x9e:1", 0.7900050f },
+        { "-2", 0.9512427f },
+        { "-1", 1.0f },
+        { "0.5", 0.0f },
+        { "-0.5", 1.0f },
+        { "1", 0.0f },
+        { "", 0.0f },
     };
     for (auto [text, position] : cases)
         EXPECT_NEAR (ratioFromText (juce::String (juce::CharPointer_UTF8 (text))), position, 2e-6) << text;

@@ -12,8 +12,7 @@ namespace
 // Counts what the host would see of each parameter: gestures and values.
 struct HostView : juce::AudioProcessorParameter::Listener
 {
-    explicit HostView (juce::AudioProcessor& p) :
-        processor (p)
+    explicit HostView (juce::AudioProcessor& p) : processor (p)
     {
         for (auto* param : processor.getParameters())
             param->addListener (this);
@@ -69,7 +68,6 @@ struct HostView : juce::AudioProcessorParameter::Listener
 };
 
 using k76test::HostNotices;
-
 
 bool atDefault (juce::AudioProcessorParameter* param)
 {
@@ -143,9 +141,7 @@ TEST (Programs, ValveWarmthLeavesOnlyInputOn)
 
     // Unlisted switches take their defaults again.
     p.setCurrentProgram (1);
-    for (auto [id, value] : { std::pair<const char*, float>{ "deEsserOn", 1 }, { "expanderOn", 1 }, { "compressorOn", 1 },
-             { "eqOn", 1 }, { "limiterOn", 1 }, { "outputOn", 1 }, { "loudnessOn", 0 }, { "eqHighPass", 1 },
-             { "eqHighPassFrequency", 70 }, { "compressorMakeup", 3.8f }, { "bypass", 1 } })
+    for (auto [id, value] : { std::pair<const char*, float> { "deEsserOn", 1 }, { "expanderOn", 1 }, { "compressorOn", 1 }, { "eqOn", 1 }, { "limiterOn", 1 }, { "outputOn", 1 }, { "loudnessOn", 0 }, { "eqHighPass", 1 }, { "eqHighPassFrequency", 70 }, { "compressorMakeup", 3.8f }, { "bypass", 1 } })
         EXPECT_NEAR (p.getRawValue (id), value, 1.0e-5f) << id;
 }
 
@@ -229,7 +225,7 @@ TEST (Programs, BypassNeverMoves)
     }
 
     // Even a selector whose presets list it leaves it alone.
-    std::vector<k76::FactoryPreset> table{ { "Bypassed", "Test", { { "bypass", 1.0f }, { "inputDrive", 50.0f } } } };
+    std::vector<k76::FactoryPreset> table { { "Bypassed", "Test", { { "bypass", 1.0f }, { "inputDrive", 50.0f } } } };
     k76::PresetSelector selector (p.getParameterState(), table, { "bypass" });
     k76test::setParameter (p, k76::ids::bypass, 0.0f);
     selector.apply (1);
@@ -242,8 +238,7 @@ TEST (Programs, PredicateLeavesIdsAlone)
     Tessara p;
     auto table = k76::buildFactoryPresets();
     k76::PresetSelector selector (p.getParameterState(), std::move (table), { "bypass" },
-        [] (const juce::String& id)
-        { return id.startsWith ("eq"); });
+                                  [] (const juce::String& id) { return id.startsWith ("eq"); });
     k76test::setParameter (p, k76::ids::eqLowGain, 5.0f);
     selector.apply (1);
     EXPECT_NEAR (p.getRawValue ("eqLowGain"), 5.0f, 1.0e-5f);
@@ -324,7 +319,7 @@ TEST (Programs, OneStageBuildsUseTheirReducedTable)
     {
         Tessara loudness (oneStage ("K-76 Loudness", "loudness"));
         const char* names[] = { "Default", "VO Audiobook Even", "Streamer", "Audiobook (ACX) Level Check",
-            "Podcast Level Check", "Broadcast Level Check" };
+                                "Podcast Level Check", "Broadcast Level Check" };
         ASSERT_EQ (loudness.getNumPrograms(), 6);
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ (loudness.getProgramName (i), names[i]);

@@ -18,17 +18,39 @@ TEST (Processor, FreshDefaultsInRealUnits)
 {
     Tessara p;
     const std::pair<const char*, float> cases[] = {
-        { "inputOn", 1.0f }, { "inputTrim", 0.0f }, { "inputColour", 0.0f }, { "inputDrive", 30.0f },
-        { "deEsserFrequency", 5000.0f }, { "deEsserThreshold", -40.0f }, { "deEsserListen", 0.0f },
-        { "expanderThreshold", -50.0f }, { "expanderRatio", 1.8629446f }, { "expanderAttack", 16.293333f },
-        { "expanderRelease", 141.47f }, { "compressorRatio", 2.5f }, { "compressorAttack", 16.293333f },
-        { "compressorRelease", 100.0f }, { "compressorMakeup", 6.0f }, { "eqLowFrequency", 120.0f },
-        { "eqMidFrequency", 1000.0f }, { "eqHighFrequency", 8000.0f }, { "eqHighBandwidth", 1.0f },
-        { "eqHighPass", 0.0f }, { "eqHighPassFrequency", 80.0f }, { "limiterThreshold", -3.0f },
-        { "limiterRelease", 90.0f }, { "outputPhaseAlign", 0.0f }, { "limiterKnee", 1.0f },
-        { "limiterRatio", 0.7900050f }, { "loudnessOn", 0.0f }, { "loudnessTarget", 0.0f },
-        { "loudnessCustom", -18.0f }, { "loudnessCeiling", 0.0f }, { "bypass", 0.0f },
-        { "inputClarify", 0.0f }, { "expanderRange", 60.0f },
+        { "inputOn", 1.0f },
+        { "inputTrim", 0.0f },
+        { "inputColour", 0.0f },
+        { "inputDrive", 30.0f },
+        { "deEsserFrequency", 5000.0f },
+        { "deEsserThreshold", -40.0f },
+        { "deEsserListen", 0.0f },
+        { "expanderThreshold", -50.0f },
+        { "expanderRatio", 1.8629446f },
+        { "expanderAttack", 16.293333f },
+        { "expanderRelease", 141.47f },
+        { "compressorRatio", 2.5f },
+        { "compressorAttack", 16.293333f },
+        { "compressorRelease", 100.0f },
+        { "compressorMakeup", 6.0f },
+        { "eqLowFrequency", 120.0f },
+        { "eqMidFrequency", 1000.0f },
+        { "eqHighFrequency", 8000.0f },
+        { "eqHighBandwidth", 1.0f },
+        { "eqHighPass", 0.0f },
+        { "eqHighPassFrequency", 80.0f },
+        { "limiterThreshold", -3.0f },
+        { "limiterRelease", 90.0f },
+        { "outputPhaseAlign", 0.0f },
+        { "limiterKnee", 1.0f },
+        { "limiterRatio", 0.7900050f },
+        { "loudnessOn", 0.0f },
+        { "loudnessTarget", 0.0f },
+        { "loudnessCustom", -18.0f },
+        { "loudnessCeiling", 0.0f },
+        { "bypass", 0.0f },
+        { "inputClarify", 0.0f },
+        { "expanderRange", 60.0f },
     };
     for (auto [id, value] : cases)
         EXPECT_NEAR (p.getRawValue (id), value, 2e-5) << id;
@@ -76,10 +98,18 @@ TEST (Processor, CentredRangesPutTheCentreAtHalfTravel)
 {
     Tessara p;
     const std::pair<const char*, float> centres[] = {
-        { "deEsserFrequency", 2800.0f }, { "expanderRatio", 3.0f }, { "expanderAttack", 5.0f },
-        { "expanderRelease", 200.0f }, { "compressorRatio", 4.0f }, { "compressorAttack", 10.0f },
-        { "eqLowFrequency", 90.0f }, { "eqMidBandwidth", 1.0f }, { "eqHighFrequency", 3900.0f },
-        { "eqHighPassFrequency", 80.0f }, { "limiterRelease", 160.0f }, { "expanderRange", 20.0f },
+        { "deEsserFrequency", 2800.0f },
+        { "expanderRatio", 3.0f },
+        { "expanderAttack", 5.0f },
+        { "expanderRelease", 200.0f },
+        { "compressorRatio", 4.0f },
+        { "compressorAttack", 10.0f },
+        { "eqLowFrequency", 90.0f },
+        { "eqMidBandwidth", 1.0f },
+        { "eqHighFrequency", 3900.0f },
+        { "eqHighPassFrequency", 80.0f },
+        { "limiterRelease", 160.0f },
+        { "expanderRange", 20.0f },
     };
     for (auto [id, centre] : centres)
     {
@@ -165,11 +195,21 @@ TEST (Processor, OneStageFixedValuesAreSnappedDefaults)
     const k76::BuildSettings eqBuild { "K-76 EQ", "eq", nullptr };
     Tessara p (eqBuild);
     const std::pair<const char*, float> cases[] = {
-        { "compressorOn", 0.0f }, { "compressorRatio", 2.5f }, { "outputLevel", 0.0f },
-        { "expanderRatio", 1.86f }, { "expanderAttack", 16.3f }, { "compressorAttack", 16.3f },
-        { "expanderRelease", 141.5f }, { "limiterRatio", 0.79f }, { "limiterThreshold", -3.0f },
-        { "limiterKnee", 1.0f }, { "deEsserListen", 0.0f }, { "outputPhaseAlign", 0.0f },
-        { "inputColour", 0.0f }, { "loudnessOn", 0.0f }, { "inputOn", 0.0f },
+        { "compressorOn", 0.0f },
+        { "compressorRatio", 2.5f },
+        { "outputLevel", 0.0f },
+        { "expanderRatio", 1.86f },
+        { "expanderAttack", 16.3f },
+        { "compressorAttack", 16.3f },
+        { "expanderRelease", 141.5f },
+        { "limiterRatio", 0.79f },
+        { "limiterThreshold", -3.0f },
+        { "limiterKnee", 1.0f },
+        { "deEsserListen", 0.0f },
+        { "outputPhaseAlign", 0.0f },
+        { "inputColour", 0.0f },
+        { "loudnessOn", 0.0f },
+        { "inputOn", 0.0f },
     };
     for (auto [id, value] : cases)
         EXPECT_NEAR (p.getRawValue (id), value, 1e-5) << id;

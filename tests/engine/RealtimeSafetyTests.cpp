@@ -13,9 +13,9 @@
 #include <pthread.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define K76_COUNT_LOCKS 0
+#define K76_COUNT_LOCKS 0
 #else
- #define K76_COUNT_LOCKS 1
+#define K76_COUNT_LOCKS 1
 #endif
 
 namespace
@@ -122,11 +122,8 @@ TEST (RealtimeSafety, ProcessBlockAllocatesNothingAndTakesNoLock)
 
     const Case cases[] = {
         { "defaults", 512, false, {} },
-        { "every stage, taps, feed", 512, false,
-            { { "loudnessOn", 1 }, { "inputColour", 1 }, { "inputClarify", 60 }, { "outputPhaseAlign", 1 },
-              { "eqHighPass", 1 }, { "deEsserListen", 1 } } },
-        { "solid state, mono, loudness Measure", 256, true,
-            { { "loudnessOn", 1 }, { "loudnessMode", 1 }, { "inputColour", 2 } } },
+        { "every stage, taps, feed", 512, false, { { "loudnessOn", 1 }, { "inputColour", 1 }, { "inputClarify", 60 }, { "outputPhaseAlign", 1 }, { "eqHighPass", 1 }, { "deEsserListen", 1 } } },
+        { "solid state, mono, loudness Measure", 256, true, { { "loudnessOn", 1 }, { "loudnessMode", 1 }, { "inputColour", 2 } } },
         { "bypass and Audiobook", 512, false, { { "loudnessOn", 1 }, { "loudnessTarget", 3 }, { "bypass", 1 } } },
     };
 

@@ -170,9 +170,14 @@ TEST (SavedState, MalformedBlocksLeaveTheStateAsItIs)
     };
     const juce::MemoryBlock empty;
     const Case cases[] = {
-        { "empty", &empty }, { "8 bytes", &shortBlock }, { "bad magic", &badMagic },
-        { "length 0", &zeroLength }, { "negative length", &negativeLength }, { "broken XML", &badXml },
-        { "other root", &otherRoot }, { "not XML", &notXml },
+        { "empty", &empty },
+        { "8 bytes", &shortBlock },
+        { "bad magic", &badMagic },
+        { "length 0", &zeroLength },
+        { "negative length", &negativeLength },
+        { "broken XML", &badXml },
+        { "other root", &otherRoot },
+        { "not XML", &notXml },
     };
 
     for (const auto& c : cases)

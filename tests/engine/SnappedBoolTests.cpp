@@ -13,8 +13,7 @@ qev::SnappedBool makeSwitch (bool defaultOn = false)
 TEST (SnappedBool, SnapsAtOneHalf)
 {
     auto p = makeSwitch();
-    const std::pair<float, float> cases[] = { { 0.5f, 1.0f }, { 0.4999f, 0.0f }, { 1.0f, 1.0f },
-                                              { 0.0f, 0.0f }, { 0.75f, 1.0f }, { 0.25f, 0.0f } };
+    const std::pair<float, float> cases[] = { { 0.5f, 1.0f }, { 0.4999f, 0.0f }, { 1.0f, 1.0f }, { 0.0f, 0.0f }, { 0.75f, 1.0f }, { 0.25f, 0.0f } };
     for (auto [in, expected] : cases)
     {
         p.setValue (in);
@@ -50,8 +49,18 @@ TEST (SnappedBool, ParsesTexts)
 {
     auto p = makeSwitch();
     const std::pair<const char*, float> cases[] = {
-        { "2", 1.0f }, { "-1", 1.0f }, { "7abc", 1.0f }, { "ON", 1.0f }, { "  yes  ", 1.0f }, { "True", 1.0f },
-        { "0", 0.0f }, { "off", 0.0f }, { "no", 0.0f }, { "", 0.0f }, { "maybe", 0.0f }, { " +3", 1.0f },
+        { "2", 1.0f },
+        { "-1", 1.0f },
+        { "7abc", 1.0f },
+        { "ON", 1.0f },
+        { "  yes  ", 1.0f },
+        { "True", 1.0f },
+        { "0", 0.0f },
+        { "off", 0.0f },
+        { "no", 0.0f },
+        { "", 0.0f },
+        { "maybe", 0.0f },
+        { " +3", 1.0f },
     };
     for (auto [text, expected] : cases)
         EXPECT_EQ (p.getValueForText (text), expected) << "text \"" << text << "\"";

@@ -62,7 +62,11 @@ TEST (StageOrder, CodesAndTexts)
 TEST (StageOrder, RefusesWhatIsNotAPermutation)
 {
     const Tessara::StageOrder refused[] = {
-        { 0, 1, 2, 3, 3 }, { 0, 1, 2, 3, 5 }, { -1, 1, 2, 3, 4 }, { 0, 0, 0, 0, 0 }, { 4, 3, 2, 1, 7 },
+        { 0, 1, 2, 3, 3 },
+        { 0, 1, 2, 3, 5 },
+        { -1, 1, 2, 3, 4 },
+        { 0, 0, 0, 0, 0 },
+        { 4, 3, 2, 1, 7 },
     };
 
     Tessara p;

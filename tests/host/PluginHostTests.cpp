@@ -387,8 +387,8 @@ TEST_F (PluginHost, LoudnessAutoBringsSpeechToItsTargetUnderTheCeiling)
     };
     const Case cases[] = {
         { 0, 0, -14.0, -16.0, -1.0 }, // Podcast, quiet input
-        { 1, 0, 0.0, -14.0, -1.0 },   // Streaming
-        { 2, 0, 0.0, -23.0, -1.0 },   // Broadcast, loud input
+        { 1, 0, 0.0, -14.0, -1.0 }, // Streaming
+        { 2, 0, 0.0, -23.0, -1.0 }, // Broadcast, loud input
         { 3, 1, -10.0, -19.0, -3.0 }, // Audiobook
     };
 
@@ -421,8 +421,14 @@ TEST_F (PluginHost, StateSavedAndRestoredThroughTheHostSoundsTheSame)
     auto source = load (hostRate, hostBlock);
     ASSERT_NE (source, nullptr);
     const std::pair<const char*, float> settings[] = {
-        { "Input Colour", 1 }, { "Input Trim", 3.5f }, { "Compressor Threshold", -30 }, { "EQ High Gain", 4 },
-        { "De-Esser Threshold", -45 }, { "Expander Range", 20 }, { "Output Level", -2 }, { "Phase Align", 1 },
+        { "Input Colour", 1 },
+        { "Input Trim", 3.5f },
+        { "Compressor Threshold", -30 },
+        { "EQ High Gain", 4 },
+        { "De-Esser Threshold", -45 },
+        { "Expander Range", 20 },
+        { "Output Level", -2 },
+        { "Phase Align", 1 },
     };
     for (auto [name, value] : settings)
         setByName (*source, name, value);

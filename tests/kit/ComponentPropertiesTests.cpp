@@ -81,7 +81,11 @@ TEST (ComponentProperties, ArcColourRoundTripAndFallback)
 
 TEST (ComponentProperties, HeatRampStops)
 {
-    struct Case { float position; juce::uint32 expected; };
+    struct Case
+    {
+        float position;
+        juce::uint32 expected;
+    };
     const Case cases[] { { -1.0f, 0xff5b4bc4 }, { 0.0f, 0xff5b4bc4 }, { 0.5f, 0xff9b7fe8 }, { 1.0f, 0xffe86bd8 }, { 2.0f, 0xffe86bd8 } };
     for (const auto& c : cases)
         EXPECT_EQ (qev::heatRamp (c.position).getARGB(), c.expected) << c.position;
@@ -94,14 +98,19 @@ TEST (ComponentProperties, HeatRampStops)
 TEST (HelpTarget, FindsDeepestAndOwnHelpWins)
 {
     Tree t;
-    struct Case { juce::Point<int> p; juce::Component* target; juce::Component* help; };
+    struct Case
+    {
+        juce::Point<int> p;
+        juce::Component* target;
+        juce::Component* help;
+    };
     const Case cases[] {
-        { { 25, 25 }, &t.knob, &t.knob },      // control inside a group: its own help
-        { { 65, 25 }, &t.label, &t.label },    // ignores clicks, still entered
-        { { 80, 80 }, &t.group, &t.group },    // group background
-        { { 150, 150 }, &t.root, nullptr },    // root's own help is never used
-        { { 110, 50 }, &t.root, nullptr },     // right edge is exclusive
-        { { 10, 10 }, &t.group, &t.group },    // left/top edges inclusive
+        { { 25, 25 }, &t.knob, &t.knob }, // control inside a group: its own help
+        { { 65, 25 }, &t.label, &t.label }, // ignores clicks, still entered
+        { { 80, 80 }, &t.group, &t.group }, // group background
+        { { 150, 150 }, &t.root, nullptr }, // root's own help is never used
+        { { 110, 50 }, &t.root, nullptr }, // right edge is exclusive
+        { { 10, 10 }, &t.group, &t.group }, // left/top edges inclusive
     };
     for (const auto& c : cases)
     {

@@ -37,7 +37,12 @@ TEST (DrawingHelpers, InsetBoxFillRunsFromDarkToBoxColour)
 
 TEST (DrawingHelpers, InsetRimShadeDepthAndHighlights)
 {
-    struct Case { int height; int shaded; int clean; };
+    struct Case
+    {
+        int height;
+        int shaded;
+        int clean;
+    };
     const Case cases[] { { 10, 3, 6 }, { 30, 9, 12 } }; // shade depth min(h / 2, 11)
     for (const auto& c : cases)
     {
@@ -66,12 +71,15 @@ TEST (DrawingHelpers, InsetRimShadeDepthAndHighlights)
 
 TEST (DrawingHelpers, SegmentFillAndScreenWell)
 {
-    struct Case { float inset; bool on, hovered; juce::Colour expected; };
+    struct Case
+    {
+        float inset;
+        bool on, hovered;
+        juce::Colour expected;
+    };
     const juce::Colour red (0xffef5b5b);
     const Case cases[] {
-        { 3.0f, true, false, red.withAlpha (0.22f) }, { 3.0f, true, true, red.withAlpha (0.28f) },
-        { 3.0f, false, true, juce::Colours::white.withAlpha (0.06f) }, { 3.0f, false, false, juce::Colours::transparentBlack },
-        { 20.0f, true, true, juce::Colours::transparentBlack }, // inset of half the width: nothing
+        { 3.0f, true, false, red.withAlpha (0.22f) }, { 3.0f, true, true, red.withAlpha (0.28f) }, { 3.0f, false, true, juce::Colours::white.withAlpha (0.06f) }, { 3.0f, false, false, juce::Colours::transparentBlack }, { 20.0f, true, true, juce::Colours::transparentBlack }, // inset of half the width: nothing
     };
     for (const auto& c : cases)
     {
@@ -103,8 +111,7 @@ TEST (DrawingHelpers, ArcColourProperty)
 TEST (DrawingHelpers, CaptionFitsOrWraps)
 {
     // Draws into a tall area; the rows that carry ink show one or two lines.
-    const auto inkRows = [] (const juce::String& text, int width)
-    {
+    const auto inkRows = [] (const juce::String& text, int width) {
         auto image = canvas (width, 60);
         {
             juce::Graphics g (image);
@@ -116,7 +123,8 @@ TEST (DrawingHelpers, CaptionFitsOrWraps)
             for (int x = 0; x < width; ++x)
                 if (image.getPixelAt (x, y).getAlpha() > 100)
                 {
-                    if (first < 0) first = y;
+                    if (first < 0)
+                        first = y;
                     last = y;
                     break;
                 }
@@ -151,7 +159,11 @@ struct LookedButton
 TEST (Looks, KitButtonPillColours)
 {
     qev::LookAndFeel look;
-    struct Case { bool on, warning; juce::Colour centre, edge; };
+    struct Case
+    {
+        bool on, warning;
+        juce::Colour centre, edge;
+    };
     const juce::Colour accent (0xff9b7fe8), red (0xffef5b5b);
     const Case cases[] {
         { true, false, accent.withAlpha (0.18f), accent },
@@ -174,7 +186,12 @@ TEST (Looks, ProductButtonStyles)
 {
     kast::LookAndFeel look;
     const juce::Colour accent (0xff9b7fe8);
-    struct Case { const char* style; bool on; juce::Colour centre; };
+    struct Case
+    {
+        const char* style;
+        bool on;
+        juce::Colour centre;
+    };
     const Case cases[] {
         { nullptr, true, juce::Colour (0x00e9e5dc).withAlpha (0.1f) },
         { nullptr, false, juce::Colours::transparentBlack },
@@ -188,7 +205,7 @@ TEST (Looks, ProductButtonStyles)
         LookedButton b (look, c.style, c.on);
         const auto image = kittest::snapshot (b.button);
         EXPECT_TRUE (near (image.getPixelAt (30, 12), c.centre, 1)) << (c.style ? c.style : "plain") << c.on << " "
-                                                                   << image.getPixelAt (30, 12).toString();
+                                                                    << image.getPixelAt (30, 12).toString();
     }
 
     // A plain button is an ellipse filling its bounds: corners stay empty.
@@ -210,7 +227,14 @@ TEST (Looks, ProductButtonStyles)
 TEST (Looks, ProductKnobTicksAndArc)
 {
     kast::LookAndFeel look;
-    struct Case { int size; double value; bool bipolar; double glow; bool expectArcLit; };
+    struct Case
+    {
+        int size;
+        double value;
+        bool bipolar;
+        double glow;
+        bool expectArcLit;
+    };
     const Case cases[] {
         { 100, 0.0, true, 0.0, false }, // bipolar at rest: no arc
         { 100, 5.0, true, 0.0, true },

@@ -51,7 +51,9 @@ inline void pumpMessages (int milliseconds)
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
     while (juce::Time::getMillisecondCounter() < end)
     {
-        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
         juce::Thread::sleep (2);
     }
 }
@@ -73,8 +75,19 @@ namespace kittest
 struct PointerLock
 {
     int fd = ::open ("/tmp/k76-kit-tests-pointer.lock", O_CREAT | O_RDWR, 0666);
-    PointerLock() { if (fd >= 0) ::flock (fd, LOCK_EX); }
-    ~PointerLock() { if (fd >= 0) { ::flock (fd, LOCK_UN); ::close (fd); } }
+    PointerLock()
+    {
+        if (fd >= 0)
+            ::flock (fd, LOCK_EX);
+    }
+    ~PointerLock()
+    {
+        if (fd >= 0)
+        {
+            ::flock (fd, LOCK_UN);
+            ::close (fd);
+        }
+    }
     PointerLock (const PointerLock&) = delete;
     PointerLock& operator= (const PointerLock&) = delete;
 };

@@ -14,12 +14,18 @@ float gain (float dB) { return std::pow (10.0f, dB / 20.0f); }
 TEST (Meter, LevelBallisticsNumberAndColour)
 {
     kast::Meter m (kast::Meter::level, 2, "OUT");
-    struct Step { float left, right, dt; float bar0, bar1; const char* number; juce::uint32 colour; };
+    struct Step
+    {
+        float left, right, dt;
+        float bar0, bar1;
+        const char* number;
+        juce::uint32 colour;
+    };
     const Step steps[] {
-        { 0.0f, 0.0f, 0.033f, -100.0f, -100.0f, "-inf", 0xff8a8c94 },         // silence
-        { 1.0f, gain (-6.0f), 0.033f, 0.0f, -6.0f, "0.0", 0xffef5b5b },      // 0 dBFS: red at the limit
-        { 0.0f, 0.0f, 0.5f, -12.0f, -18.0f, "0.0", 0xffef5b5b },             // falls 24 dB/s; number held
-        { gain (-30.0f), 0.0f, 0.6f, -26.4f, -32.4f, "-30.0", 0xff8a8c94 },  // hold over: follows the input
+        { 0.0f, 0.0f, 0.033f, -100.0f, -100.0f, "-inf", 0xff8a8c94 }, // silence
+        { 1.0f, gain (-6.0f), 0.033f, 0.0f, -6.0f, "0.0", 0xffef5b5b }, // 0 dBFS: red at the limit
+        { 0.0f, 0.0f, 0.5f, -12.0f, -18.0f, "0.0", 0xffef5b5b }, // falls 24 dB/s; number held
+        { gain (-30.0f), 0.0f, 0.6f, -26.4f, -32.4f, "-30.0", 0xff8a8c94 }, // hold over: follows the input
     };
     for (const auto& s : steps)
     {
@@ -34,12 +40,18 @@ TEST (Meter, LevelBallisticsNumberAndColour)
 TEST (Meter, ReductionBallisticsAndText)
 {
     kast::Meter m (kast::Meter::reduction, 1, "GR");
-    struct Step { float input, dt; float bar; const char* number; juce::uint32 colour; };
+    struct Step
+    {
+        float input, dt;
+        float bar;
+        const char* number;
+        juce::uint32 colour;
+    };
     const Step steps[] {
         { 0.04f, 0.033f, 0.04f, "0.0 dB", 0xff8a8c94 },
         { 0.1f, 0.033f, 0.1f, "-0.1 dB", 0xfff5a524 },
         { 30.0f, 0.033f, 24.0f, "-30.0 dB", 0xfff5a524 }, // the bar stops at 24 dB, the number does not
-        { 0.0f, 0.1f, 20.0f, "-30.0 dB", 0xfff5a524 },    // falls 40 dB/s
+        { 0.0f, 0.1f, 20.0f, "-30.0 dB", 0xfff5a524 }, // falls 40 dB/s
         { 0.0f, 1.0f, 0.0f, "0.0 dB", 0xff8a8c94 },
     };
     for (const auto& s : steps)
@@ -57,7 +69,11 @@ TEST (Meter, HoldStepsOncePerSecond)
 {
     kast::Meter m (kast::Meter::level, 1, {});
     const float dt = 0.125f;
-    struct Row { int step; float shown; };
+    struct Row
+    {
+        int step;
+        float shown;
+    };
     const Row rows[] { { 0, 0.0f }, { 1, 0.0f }, { 7, 0.0f }, { 8, -16.0f }, { 9, -16.0f }, { 15, -16.0f }, { 16, -32.0f }, { 20, -32.0f } };
     size_t next = 0;
     for (int k = 0; k <= 20; ++k)
@@ -76,7 +92,11 @@ TEST (Meter, HoldStepsOncePerSecond)
 
 TEST (Meter, SegmentsThresholdsAndColours)
 {
-    struct Count { float t; int count; };
+    struct Count
+    {
+        float t;
+        int count;
+    };
     const Count counts[] { { 50.0f, 16 }, { 105.6f, 16 }, { 112.0f, 17 }, { 132.0f, 20 } };
     for (const auto& c : counts)
         EXPECT_EQ (kast::Meter::segmentCount (c.t), c.count) << c.t;

@@ -10,18 +10,40 @@
 
 TEST (Palette, KitAndProductColours)
 {
-    struct Case { juce::uint32 value, expected; };
+    struct Case
+    {
+        juce::uint32 value, expected;
+    };
     const Case cases[] {
-        { qev::colours::accent, 0xff9b7fe8 }, { qev::colours::warning, 0xffef5b5b }, { qev::colours::lightText, 0xffe8e8ec },
-        { qev::colours::greyText, 0xff85878f }, { qev::colours::outline, 0xff3e4048 }, { qev::colours::panel, 0xff222328 },
-        { qev::colours::window, 0xff1b1c20 }, { qev::colours::knobTrack, 0xff35373e },
-        { kast::colours::window, 0xff0f1012 }, { kast::colours::menuBackground, 0xff222328 }, { kast::colours::outlineBase, 0xff2e3036 },
-        { kast::colours::lightText, 0xffe8e8ec }, { kast::colours::dimText, 0xff8a8c94 }, { kast::colours::disabled, 0xff5c5e66 },
-        { kast::colours::screenOff, 0xff1a1b1f }, { kast::colours::knobTrack, 0xff34363d }, { kast::colours::tick, 0xff4a4c54 },
-        { kast::colours::bodyTop, 0xff3b3d45 }, { kast::colours::bodyBottom, 0xff141518 }, { kast::colours::warmWhite & 0xffffff, 0xe9e5dc },
-        { kast::colours::darkText, 0xff17181b }, { kast::colours::accent, 0xff9b7fe8 }, { kast::colours::green, 0xff4ade80 },
-        { kast::colours::amber, 0xfff5a524 }, { kast::colours::red, 0xffef5b5b }, { kast::colours::yellow, 0xfffacc15 },
-        { kast::colours::valueBox, 0xff1a1b1f }, { kast::colours::boxOutline, 0xff2e3036 }, { kast::colours::unlitSegment, 0xff2a2b31 },
+        { qev::colours::accent, 0xff9b7fe8 },
+        { qev::colours::warning, 0xffef5b5b },
+        { qev::colours::lightText, 0xffe8e8ec },
+        { qev::colours::greyText, 0xff85878f },
+        { qev::colours::outline, 0xff3e4048 },
+        { qev::colours::panel, 0xff222328 },
+        { qev::colours::window, 0xff1b1c20 },
+        { qev::colours::knobTrack, 0xff35373e },
+        { kast::colours::window, 0xff0f1012 },
+        { kast::colours::menuBackground, 0xff222328 },
+        { kast::colours::outlineBase, 0xff2e3036 },
+        { kast::colours::lightText, 0xffe8e8ec },
+        { kast::colours::dimText, 0xff8a8c94 },
+        { kast::colours::disabled, 0xff5c5e66 },
+        { kast::colours::screenOff, 0xff1a1b1f },
+        { kast::colours::knobTrack, 0xff34363d },
+        { kast::colours::tick, 0xff4a4c54 },
+        { kast::colours::bodyTop, 0xff3b3d45 },
+        { kast::colours::bodyBottom, 0xff141518 },
+        { kast::colours::warmWhite & 0xffffff, 0xe9e5dc },
+        { kast::colours::darkText, 0xff17181b },
+        { kast::colours::accent, 0xff9b7fe8 },
+        { kast::colours::green, 0xff4ade80 },
+        { kast::colours::amber, 0xfff5a524 },
+        { kast::colours::red, 0xffef5b5b },
+        { kast::colours::yellow, 0xfffacc15 },
+        { kast::colours::valueBox, 0xff1a1b1f },
+        { kast::colours::boxOutline, 0xff2e3036 },
+        { kast::colours::unlitSegment, 0xff2a2b31 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (c.value, c.expected);
@@ -41,18 +63,21 @@ TEST (Palette, LooksSetTheirWindowAndMenuColours)
 // A fraction f becomes the byte round(f * 255), ties to even, clamped.
 TEST (Palette, AlphaFractionRounding)
 {
-    const auto rule = [] (float f)
-    {
-        if (f <= 0.0f) return 0;
-        if (f >= 1.0f) return 255;
+    const auto rule = [] (float f) {
+        if (f <= 0.0f)
+            return 0;
+        if (f >= 1.0f)
+            return 255;
         return (int) std::nearbyint (f * 255.0f); // default rounding: ties to even
     };
     ASSERT_EQ (std::fegetround(), FE_TONEAREST);
 
-    struct Case { float fraction; int expected; };
-    const Case cases[] { { -0.5f, 0 }, { 0.0f, 0 }, { 0.06f, 15 }, { 0.1f, 26 }, { 0.18f, 46 }, { 0.22f, 56 }, { 0.28f, 71 },
-                         { 0.5f, 128 }, { 0.6f, 153 }, { 1.0f, 255 }, { 1.5f, 255 },
-                         { 0.5f / 255.0f, 0 }, { 1.5f / 255.0f, 2 }, { 2.5f / 255.0f, 2 } };
+    struct Case
+    {
+        float fraction;
+        int expected;
+    };
+    const Case cases[] { { -0.5f, 0 }, { 0.0f, 0 }, { 0.06f, 15 }, { 0.1f, 26 }, { 0.18f, 46 }, { 0.22f, 56 }, { 0.28f, 71 }, { 0.5f, 128 }, { 0.6f, 153 }, { 1.0f, 255 }, { 1.5f, 255 }, { 0.5f / 255.0f, 0 }, { 1.5f / 255.0f, 2 }, { 2.5f / 255.0f, 2 } };
     for (const auto& c : cases)
     {
         EXPECT_EQ (rule (c.fraction), c.expected) << c.fraction;
@@ -102,10 +127,14 @@ TEST (Fonts, TypefacesByStyleAndWeight)
     EXPECT_TRUE (ThemeFonts::condensedFont (10.0f, 0).getTypefacePtr()->getName().contains ("IBM Plex Sans Condensed"));
     EXPECT_TRUE (ThemeFonts::licenceText().contains ("Unbounded"));
 
-    struct Case { juce::Font font; float height; float kerning; int weight; };
-    const Case cases[] { { ThemeFonts::monoFont (10.0f, true), 11.2f, 0.02f, 2 }, { ThemeFonts::monoFont (10.0f, false), 11.2f, 0.02f, 1 },
-                         { ThemeFonts::labelFont (10.0f), 11.2f, 0.08f, 1 }, { ThemeFonts::boldFont (10.0f), 11.6f, 0.0f, 2 },
-                         { ThemeFonts::captionFont (10.0f), 11.4f, 0.1f, 1 } };
+    struct Case
+    {
+        juce::Font font;
+        float height;
+        float kerning;
+        int weight;
+    };
+    const Case cases[] { { ThemeFonts::monoFont (10.0f, true), 11.2f, 0.02f, 2 }, { ThemeFonts::monoFont (10.0f, false), 11.2f, 0.02f, 1 }, { ThemeFonts::labelFont (10.0f), 11.2f, 0.08f, 1 }, { ThemeFonts::boldFont (10.0f), 11.6f, 0.0f, 2 }, { ThemeFonts::captionFont (10.0f), 11.4f, 0.1f, 1 } };
     for (const auto& c : cases)
     {
         EXPECT_NEAR (c.font.getHeight(), c.height, 1e-4);

@@ -165,7 +165,11 @@ TEST (WindowSettings, KeysValuesAndBoundsText)
 
 TEST (WindowSettings, BoundsTextIsReadFieldByField)
 {
-    struct Case { const char* text; juce::Rectangle<int> expected; };
+    struct Case
+    {
+        const char* text;
+        juce::Rectangle<int> expected;
+    };
     const Case cases[] {
         { "10,20,300,200", { 10, 20, 300, 200 } },
         { "10, 20, 300, 200", { 10, 0, 20, 0 } }, // each comma-space pair leaves an empty field
@@ -222,7 +226,11 @@ TEST (InfoStrip, TextsForControlsAndBackground)
     EXPECT_EQ (strip.getTextArea(), juce::Rectangle<int> (34, 0, 386, 30));
     EXPECT_EQ (strip.getInfoButton().getBounds(), juce::Rectangle<int> (0, 4, 22, 22));
 
-    struct Case { juce::Component* candidate; const char* title; };
+    struct Case
+    {
+        juce::Component* candidate;
+        const char* title;
+    };
     const Case cases[] { { &editor.panel.knob, "Ratio" }, { &editor.panel, "Panel" }, { nullptr, "" } };
     for (const auto& c : cases)
     {

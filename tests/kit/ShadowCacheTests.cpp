@@ -82,9 +82,13 @@ TEST (ShadowCache, TinyVisibleAreaDrawsNothing)
 
 TEST (ShadowCache, MaskMatchesTheFrameworkDropShadow)
 {
-    struct Case { int radius; juce::Point<int> offset; juce::Colour colour; };
-    const Case cases[] { { 3, { 0, 0 }, juce::Colours::black }, { 8, { 2, 3 }, juce::Colour (0x8c000000) },
-                         { 1, { -1, 0 }, juce::Colour (0xff9b7fe8) } };
+    struct Case
+    {
+        int radius;
+        juce::Point<int> offset;
+        juce::Colour colour;
+    };
+    const Case cases[] { { 3, { 0, 0 }, juce::Colours::black }, { 8, { 2, 3 }, juce::Colour (0x8c000000) }, { 1, { -1, 0 }, juce::Colour (0xff9b7fe8) } };
     for (const auto& c : cases)
     {
         juce::Path p;
@@ -142,10 +146,11 @@ TEST (ShadowCache, TwoThreadsAskingAtOnceShareOneCache)
     {
         std::shared_ptr<kast::ShadowCache> first, second;
         std::atomic<int> ready { 0 };
-        const auto ask = [&] (std::shared_ptr<kast::ShadowCache>& into)
-        {
+        const auto ask = [&] (std::shared_ptr<kast::ShadowCache>& into) {
             ++ready;
-            while (ready.load() < 2) {}
+            while (ready.load() < 2)
+            {
+            }
             into = kast::ShadowCache::shared();
         };
         std::thread a (ask, std::ref (first)), b (ask, std::ref (second));

@@ -23,8 +23,16 @@ struct HostLog : juce::AudioProcessorListener
         openWhenChanged += open > 0 ? 1 : 0;
     }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; ++open; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; --open; }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override
+    {
+        ++begins;
+        ++open;
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override
+    {
+        ++ends;
+        --open;
+    }
 
     bool allChangesInsideGestures() const { return changes > 0 && openWhenChanged == changes; }
 };
@@ -93,12 +101,17 @@ TEST (Knob, DoubleClickReturnsToTheDefaultInOneGesture)
 TEST (Knob, LayoutOfSliderSquare)
 {
     Rig rig;
-    struct Case { const char* label; int w, h; juce::Rectangle<int> expected; };
+    struct Case
+    {
+        const char* label;
+        int w, h;
+        juce::Rectangle<int> expected;
+    };
     const Case cases[] {
-        { "Ratio", 90, 110, { 1, 8, 88, 88 } },   // top 16, avail 72, size 72, grown by 8
-        { "", 90, 110, { 0, 3, 90, 90 } },        // no label: 8-pixel top strip, size min(80, 74)
-        { "Gain", 12, 110, { 0, 46, 12, 12 } },   // narrower than 16: as wide as the knob, at x = 0
-        { "Gain", 60, 30, { 22, 8, 16, 16 } },    // too short: no room between the strips
+        { "Ratio", 90, 110, { 1, 8, 88, 88 } }, // top 16, avail 72, size 72, grown by 8
+        { "", 90, 110, { 0, 3, 90, 90 } }, // no label: 8-pixel top strip, size min(80, 74)
+        { "Gain", 12, 110, { 0, 46, 12, 12 } }, // narrower than 16: as wide as the knob, at x = 0
+        { "Gain", 60, 30, { 22, 8, 16, 16 } }, // too short: no room between the strips
     };
     for (const auto& c : cases)
     {
@@ -236,8 +249,7 @@ TEST (LedSwitch, TogglesOnReleaseThroughTheParameter)
 
     // Mouse events through the window, as the window system delivers them.
     const juce::Point<float> at (22.0f, 22.0f); // the LED's centre in the window
-    const auto send = [&] (juce::ModifierKeys mods)
-    {
+    const auto send = [&] (juce::ModifierKeys mods) {
         // Keyboard modifiers come from the global state, as the window system sets it.
         juce::ModifierKeys::currentModifiers = mods.withoutMouseButtons();
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
@@ -291,11 +303,11 @@ TEST (LedSwitch, LitHasGlowAndNoOutlineDarkHasOutline)
     const auto dark = kittest::snapshot (led);
     led.setLookAndFeel (nullptr);
 
-    EXPECT_GT (lit.getPixelAt (20, 4).getAlpha(), 0);   // glow outside the square
+    EXPECT_GT (lit.getPixelAt (20, 4).getAlpha(), 0); // glow outside the square
     EXPECT_EQ (dark.getPixelAt (20, 4).getAlpha(), 0);
     const auto litEdge = lit.getPixelAt (13, 20), darkEdge = dark.getPixelAt (13, 20);
-    EXPECT_GT (litEdge.getRed(), 0xc0);                 // lit fill at the square's left edge
-    EXPECT_LT (darkEdge.getBrightness(), 0.3f);         // dark fill with its outline
+    EXPECT_GT (litEdge.getRed(), 0xc0); // lit fill at the square's left edge
+    EXPECT_LT (darkEdge.getBrightness(), 0.3f); // dark fill with its outline
     const auto darkInside = dark.getPixelAt (15, 15);
     EXPECT_GT (darkInside.getRed(), darkInside.getGreen()); // faint tint of the LED colour
 }

@@ -4,12 +4,12 @@
 #include "engine/Tessara.h"
 #include "kit/kast/DrawingHelpers.h"
 #include "kit/kast/Knob.h"
+#include "kit/kast/LookAndFeel.h"
 #include "kit/kast/Meters.h"
 #include "kit/kast/Switches.h"
-#include "kit/qev/InfoStrip.h"
-#include "kit/kast/LookAndFeel.h"
 #include "kit/kast/ThemeFonts.h"
 #include "kit/qev/ComponentProperties.h"
+#include "kit/qev/InfoStrip.h"
 #include "kit/qev/UiFonts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -57,10 +57,16 @@ void buttonRow (juce::Graphics& g, juce::LookAndFeel& look, int y, const char* s
 void knobRow (juce::Graphics& g, juce::LookAndFeel& look, int x, int y, const char* title)
 {
     caption (g, title, x, y);
-    struct K { double value; bool bipolar; double glow; juce::uint32 colour; bool enabled; int size; };
-    const K knobs[] { { 3.0, false, 0.0, 0xff9e8ed5, true, 90 }, { -4.0, true, 0.0, 0xff5da8cd, true, 90 },
-                      { 6.0, true, 0.8, 0xffd29366, true, 90 }, { 0.0, true, 0.6, 0xff63b482, true, 70 },
-                      { 5.0, false, 0.0, 0xffd390af, false, 70 } };
+    struct K
+    {
+        double value;
+        bool bipolar;
+        double glow;
+        juce::uint32 colour;
+        bool enabled;
+        int size;
+    };
+    const K knobs[] { { 3.0, false, 0.0, 0xff9e8ed5, true, 90 }, { -4.0, true, 0.0, 0xff5da8cd, true, 90 }, { 6.0, true, 0.8, 0xffd29366, true, 90 }, { 0.0, true, 0.6, 0xff63b482, true, 70 }, { 5.0, false, 0.0, 0xffd390af, false, 70 } };
     int cx = x;
     for (const auto& k : knobs)
     {
@@ -87,10 +93,12 @@ void menu (juce::Graphics& g, juce::LookAndFeel& look, int x, int y, const char*
     g.reduceClipRegion (x, y + 16, w, itemH * 5 + 8);
     g.setOrigin (x, y + 16);
     look.drawPopupMenuBackground (g, w, itemH * 5 + 8);
-    struct Item { const char* text; bool active, highlighted, ticked, sub, separator; };
-    const Item items[] { { "Default", true, false, true, false, false }, { "Warm Narration", true, true, false, false, false },
-                         { "", true, false, false, false, true }, { "Podcast", true, false, false, true, false },
-                         { "Unavailable", false, false, false, false, false } };
+    struct Item
+    {
+        const char* text;
+        bool active, highlighted, ticked, sub, separator;
+    };
+    const Item items[] { { "Default", true, false, true, false, false }, { "Warm Narration", true, true, false, false, false }, { "", true, false, false, false, true }, { "Podcast", true, false, false, true, false }, { "Unavailable", false, false, false, false, false } };
     int iy = 4;
     for (const auto& it : items)
     {
@@ -141,10 +149,18 @@ void drawWidgets (juce::Graphics& g, kast::LookAndFeel& look)
     strip.showHelpOf (&threshold);
 
     const std::pair<juce::Component*, juce::Rectangle<int>> placed[] {
-        { &threshold, { 20, 20, 90, 110 } }, { &gain, { 120, 20, 90, 110 } }, { &level, { 220, 30, 70, 90 } },
-        { &colour, { 310, 40, 180, 26 } }, { &stacked, { 310, 80, 60, 52 } }, { &ledOn, { 390, 90, 28, 28 } }, { &ledOff, { 430, 90, 28, 28 } },
-        { &inputBox, { 520, 10, 110, 200 } }, { &reductionBox, { 640, 10, 80, 200 } }, { &lights, { 740, 40, 180, 34 } },
-        { &strip, { 20, 240, 700, 28 } }, { &hintStrip, { 20, 280, 700, 28 } },
+        { &threshold, { 20, 20, 90, 110 } },
+        { &gain, { 120, 20, 90, 110 } },
+        { &level, { 220, 30, 70, 90 } },
+        { &colour, { 310, 40, 180, 26 } },
+        { &stacked, { 310, 80, 60, 52 } },
+        { &ledOn, { 390, 90, 28, 28 } },
+        { &ledOff, { 430, 90, 28, 28 } },
+        { &inputBox, { 520, 10, 110, 200 } },
+        { &reductionBox, { 640, 10, 80, 200 } },
+        { &lights, { 740, 40, 180, 34 } },
+        { &strip, { 20, 240, 700, 28 } },
+        { &hintStrip, { 20, 280, 700, 28 } },
     };
     for (const auto& [c, bounds] : placed)
     {
