@@ -4,13 +4,14 @@
 #include "engine/Tessara.h"
 #include "tests/engine/TessaraTestAccess.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <random>
 
 namespace
 {
-using k76test::setParameter;
 
 void ChainFrame (benchmark::State& state)
 {
@@ -26,13 +27,7 @@ void ChainFrame (benchmark::State& state)
         layout.outputBuses.add (juce::AudioChannelSet::mono());
         p.setBusesLayout (layout);
     }
-    for (auto id : k76::ids::stageSwitches)
-        setParameter (p, id, 1.0f);
-    setParameter (p, "inputColour", 1.0f);
-    setParameter (p, "inputClarify", 50.0f);
-    setParameter (p, "eqHighPass", 1.0f);
-    setParameter (p, "outputPhaseAlign", 1.0f);
-    setParameter (p, "eqMidGain", 3.0f);
+    k76test::allStagesOn (p);
     p.prepareToPlay (rate, blockSize);
     p.setPanelTaps (true);
     p.startAcxCheck();
@@ -63,10 +58,8 @@ void ChainFrame (benchmark::State& state)
         p.getDeEsserTap().drain();
     }
 
-    const double frames = (double) state.iterations() * blockSize;
-    state.SetItemsProcessed ((int64_t) frames);
-    state.counters["ns_per_frame"] = benchmark::Counter (frames * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime_factor"] = benchmark::Counter (frames / rate, benchmark::Counter::kIsRate);
+    k76bench::countFrames (state, blockSize);
+    state.counters["realtime_factor"] = benchmark::Counter (blockSize / rate, benchmark::Counter::kIsIterationInvariantRate);
 }
 } // namespace
 

@@ -2,6 +2,8 @@
 #include "engine/dsp/DeEsser.h"
 #include "engine/dsp/Expander.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -56,8 +58,7 @@ void runFrames (benchmark::State& state, Step&& step)
             benchmark::DoNotOptimize (r);
         }
     }
-    state.SetItemsProcessed (state.iterations() * frames);
-    state.counters["ns/frame"] = benchmark::Counter ((double) frames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    k76bench::countFrames (state, (double) frames);
 }
 } // namespace
 

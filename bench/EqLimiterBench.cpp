@@ -2,6 +2,8 @@
 #include "engine/dsp/EqBands.h"
 #include "engine/dsp/Limiter.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -25,13 +27,6 @@ std::vector<float> voiceLikeSignal (int length)
         x[(size_t) n] = 0.6f * tone + 0.2f * noise;
     }
     return x;
-}
-
-void countFrames (benchmark::State& state)
-{
-    state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
-    state.counters["per_frame"] = benchmark::Counter ((double) state.iterations() * blockSize,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 using Band = k76::EqBands::BandSetting;
@@ -63,7 +58,7 @@ void EqBandsFrame (benchmark::State& state)
             benchmark::DoNotOptimize (r);
         }
     }
-    countFrames (state);
+    k76bench::countFrames (state, blockSize);
 }
 BENCHMARK (EqBandsFrame)->Arg (0)->Arg (1)->ArgNames ({ "gliding" });
 
@@ -85,7 +80,7 @@ void LimiterFrame (benchmark::State& state)
             benchmark::DoNotOptimize (r);
         }
     }
-    countFrames (state);
+    k76bench::countFrames (state, blockSize);
 }
 BENCHMARK (LimiterFrame)->Arg (0)->Arg (1)->ArgNames ({ "soft" });
 } // namespace

@@ -1,6 +1,8 @@
 #include "engine/dsp/Clarify.h"
 #include "engine/dsp/ColourSaturator.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -39,8 +41,7 @@ void ColourSaturatorFrame (benchmark::State& state)
         benchmark::DoNotOptimize (left.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
-    state.counters["frame"] = benchmark::Counter (blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    k76bench::countFrames (state, blockSize);
     state.SetLabel (colour == 0.0f ? "Clean" : (colour == 1.0f ? "Tube" : "Solid State"));
 }
 
@@ -62,8 +63,7 @@ void ClarifyFrame (benchmark::State& state)
             pos = pos + 1 < source.size() ? pos + 1 : 0;
         }
     }
-    state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
-    state.counters["frame"] = benchmark::Counter (blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    k76bench::countFrames (state, blockSize);
 }
 } // namespace
 

@@ -4,6 +4,8 @@
 #include "engine/dsp/OutputLimiter.h"
 #include "engine/dsp/TruePeak.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <ebur128.h>
 
@@ -164,9 +166,7 @@ void OutputLimiterIdle (benchmark::State& state)
         }
         benchmark::DoNotOptimize (sink);
     }
-    state.SetItemsProcessed ((int64_t) state.iterations() * frames);
-    state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * frames,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    k76bench::countFrames (state, frames);
 }
 BENCHMARK (OutputLimiterIdle)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 
+using k76test::allStagesOn;
 using k76test::setParameter;
 using Access = TessaraTestAccess;
 
@@ -27,17 +28,6 @@ juce::AudioBuffer<float> testSignal (int length, uint32_t seed = 3)
         b.setSample (1, i, envelope * (0.8f * noise[(size_t) i] + tone[(size_t) i]));
     }
     return b;
-}
-
-void allStagesOn (Tessara& p)
-{
-    for (auto id : k76::ids::stageSwitches)
-        setParameter (p, id, 1.0f);
-    setParameter (p, "inputColour", 1.0f);
-    setParameter (p, "inputClarify", 50.0f);
-    setParameter (p, "eqHighPass", 1.0f);
-    setParameter (p, "outputPhaseAlign", 1.0f);
-    setParameter (p, "eqMidGain", 4.0f);
 }
 
 float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ParameterIds.h"
 #include "engine/Tessara.h"
 
 // Reaches the processor's audio-thread side from the tests: what the audio
@@ -45,6 +46,19 @@ inline void setParameter (Tessara& p, const char* id, float value)
 {
     auto* param = p.getParameterState().getParameter (id);
     param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+// Every stage and every INPUT and OUTPUT option on, with a mid-band boost:
+// the heaviest settings the audio path has.
+inline void allStagesOn (Tessara& p)
+{
+    for (auto id : k76::ids::stageSwitches)
+        setParameter (p, id, 1.0f);
+    setParameter (p, "inputColour", 1.0f);
+    setParameter (p, "inputClarify", 50.0f);
+    setParameter (p, "eqHighPass", 1.0f);
+    setParameter (p, "outputPhaseAlign", 1.0f);
+    setParameter (p, "eqMidGain", 4.0f);
 }
 
 // Runs a stereo signal through the processor in blocks of the given size.
