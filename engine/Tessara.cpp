@@ -26,8 +26,8 @@ bool isFiniteText (const juce::String& text)
 
 // The saved block's XML: magic, little-endian length, UTF-8 text. Text that
 // is not valid UTF-8 counts as no XML (JUCE's decoder would read past the
-// end of a truncated sequence), and so does text the XML reader would never
-// finish.
+// end of a truncated sequence), and so does text the XML reader cannot
+// safely read.
 std::unique_ptr<juce::XmlElement> decodeStateBlock (const void* data, int sizeInBytes)
 {
     constexpr uint32_t magic = 0x21324356;
@@ -44,7 +44,7 @@ std::unique_ptr<juce::XmlElement> decodeStateBlock (const void* data, int sizeIn
         return {};
 
     const auto xmlText = juce::String::fromUTF8 (text, bytes);
-    if (qev::hasInstructionAfterDeclaration (xmlText))
+    if (qev::isUnreadableXml (xmlText))
         return {};
 
     return juce::parseXML (xmlText);

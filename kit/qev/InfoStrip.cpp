@@ -57,9 +57,9 @@ void InfoSettings::timerCallback()
         return;
 
     lastModification = t;
-    // Text the XML reader would never finish keeps what was read before,
-    // as any other file that does not parse does.
-    if (fileHasInstructionAfterDeclaration (properties->getFile()))
+    // Text the XML reader cannot safely read keeps what was read before, as
+    // any other file that does not parse does.
+    if (isUnreadableXmlFile (properties->getFile()))
         return;
 
     properties->reload();

@@ -42,7 +42,7 @@ juce::PropertiesFile::Options WindowSettings::options (const juce::String& appli
 
 juce::File WindowSettings::readableFile (const juce::File& settingsFile)
 {
-    return fileHasInstructionAfterDeclaration (settingsFile) ? juce::File() : settingsFile;
+    return isUnreadableXmlFile (settingsFile) ? juce::File() : settingsFile;
 }
 
 void WindowSettings::saveNow (juce::PropertiesFile& f)

@@ -25,9 +25,9 @@ struct WindowSettings
 
     // The options both shared settings files use, with the given name.
     static juce::PropertiesFile::Options options (const juce::String& applicationName);
-    // The settings file at this path, or none when its text would never finish
-    // reading: the getters then return their fallbacks and changes stay in
-    // memory for this process.
+    // The settings file at this path, or none when its text cannot safely be
+    // read (see isUnreadableXml): the getters then return their fallbacks and
+    // changes stay in memory for this process.
     static juce::File readableFile (const juce::File& settingsFile);
     // Creates the file's folder when missing and saves now.
     static void saveNow (juce::PropertiesFile& file);

@@ -312,3 +312,29 @@ TEST (SavedState, InstructionsInsideTheDocumentAreRefused)
         EXPECT_FLOAT_EQ (p.getRawValue ("inputTrim"), c.reads ? 3.0f : -6.0f) << c.text;
     }
 }
+
+// Elements nested a hundred thousand deep used to run the state reader out of
+// stack. Such a block is refused; nesting well past anything we write (but
+// within the limit) still reads.
+TEST (SavedState, DeepNestingIsRefused)
+{
+    const auto nested = [] (int depth) {
+        juce::String text = "<PARAMETERS><PARAM id=\"inputTrim\" value=\"3\"/>";
+        text << juce::String::repeatedString ("<a>", depth - 1) << juce::String::repeatedString ("</a>", depth - 1);
+        return text << "</PARAMETERS>";
+    };
+    const struct
+    {
+        int depth;
+        bool reads;
+    } cases[] = { { 100000, false }, { 129, false }, { 128, true }, { 20, true } };
+
+    for (const auto& c : cases)
+    {
+        const auto block = blockWithText (nested (c.depth));
+        Tessara p;
+        setParameter (p, "inputTrim", -6.0f);
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (p.getRawValue ("inputTrim"), c.reads ? 3.0f : -6.0f) << c.depth;
+    }
+}

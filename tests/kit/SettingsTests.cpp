@@ -333,27 +333,33 @@ TEST (InfoSettings, TwoFileObjectsSwitchEachOthersStrip)
     EXPECT_TRUE (other.isInfoStripOn());
 }
 
-// A settings file whose text the XML reader would never finish (an
-// instruction followed by text inside an element) reads as unreadable: the
-// fallback at start, the values already read while running.
-TEST (InfoSettings, FileTheReaderWouldNeverFinishReadsAsUnreadable)
+// A settings file whose text the XML reader cannot safely read (an
+// instruction followed by text inside an element never finishes; elements
+// nested very deep run it out of stack) reads as unreadable: the fallback at
+// start, the values already read while running.
+TEST (InfoSettings, FileTheReaderCannotSafelyReadReadsAsUnreadable)
 {
     const auto file = brindell().getChildFile ("Settings.settings");
-    const juce::String endless = "<?xml version=\"1.0\"?>\n<PROPERTIES><?pi?> x"
-                                 "<VALUE name=\"infoStrip\" val=\"0\"/></PROPERTIES>\n";
+    const juce::String value = "<VALUE name=\"infoStrip\" val=\"0\"/>";
+    const juce::String texts[] = {
+        "<?xml version=\"1.0\"?>\n<PROPERTIES><?pi?> x" + value + "</PROPERTIES>\n",
+        "<PROPERTIES>" + value + juce::String::repeatedString ("<a>", 50000) + "</PROPERTIES>\n",
+    };
+    for (const auto& text : texts)
+    {
+        qev::detail::InfoSettings running;
+        running.setInfoStripOn (false);
+        juce::Thread::sleep (15);
+        ASSERT_TRUE (file.replaceWithText (text, false, false, "\n"));
+        running.timerCallback();
+        EXPECT_FALSE (running.isInfoStripOn());
 
-    qev::detail::InfoSettings running;
-    running.setInfoStripOn (false);
-    juce::Thread::sleep (15);
-    ASSERT_TRUE (file.replaceWithText (endless, false, false, "\n"));
-    running.timerCallback();
-    EXPECT_FALSE (running.isInfoStripOn());
+        qev::detail::InfoSettings fresh;
+        EXPECT_TRUE (fresh.isInfoStripOn());
+        EXPECT_EQ (qev::WindowSettings::readableFile (file), juce::File());
+        EXPECT_EQ (file.loadFileAsString(), text); // nothing already there is lost by reading
 
-    qev::detail::InfoSettings fresh;
-    EXPECT_TRUE (fresh.isInfoStripOn());
-    EXPECT_EQ (qev::WindowSettings::readableFile (file), juce::File());
-    EXPECT_EQ (file.loadFileAsString(), endless); // nothing already there is lost by reading
-
-    file.deleteFile();
-    EXPECT_EQ (qev::WindowSettings::readableFile (file), file);
+        file.deleteFile();
+        EXPECT_EQ (qev::WindowSettings::readableFile (file), file);
+    }
 }
