@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace ids = k76::ids;
 
@@ -17,11 +18,18 @@ constexpr int measureMode = 1;
 const juce::Identifier stageOrderProperty ("stageOrder");
 const juce::Identifier loudnessBaseProperty ("loudnessBase");
 
-// True when the text reads as a finite number (the C library's reading, so
-// "nan" and "inf" are caught).
+// True when the value stays finite as a float: "1e300" is finite as a double
+// but would restore as an infinite float.
+bool isFiniteAsFloat (double value)
+{
+    return std::isfinite (value) && std::abs (value) <= (double) std::numeric_limits<float>::max();
+}
+
+// True when the text reads as a number that is finite as a float (the C
+// library's reading, so "nan" and "inf" are caught).
 bool isFiniteText (const juce::String& text)
 {
-    return std::isfinite (std::strtod (text.toRawUTF8(), nullptr));
+    return isFiniteAsFloat (std::strtod (text.toRawUTF8(), nullptr));
 }
 
 // The saved block's XML: magic, little-endian length, UTF-8 text. Text that
@@ -301,8 +309,8 @@ void Tessara::setStateInformation (const void* data, int sizeInBytes)
 
     const auto base = parameterState.state.getProperty (loudnessBaseProperty);
     const double baseValue = base.isVoid() ? 0.0 : (double) base;
-    loudnessBaseLufs.store (std::isfinite (baseValue) ? (float) baseValue : 0.0f);
-    baseKnown.store (! base.isVoid() && std::isfinite (baseValue));
+    loudnessBaseLufs.store (isFiniteAsFloat (baseValue) ? (float) baseValue : 0.0f);
+    baseKnown.store (! base.isVoid() && isFiniteAsFloat (baseValue));
     measuring.store (false);
 }
 

@@ -224,39 +224,46 @@ TEST (SavedState, RootTagInAnyCase)
     EXPECT_EQ (p.getParameterState().state.getType().toString(), "PARAMETERS");
 }
 
+// Values that are not finite, or would not be as a float, keep what was there.
 TEST (SavedState, ValuesThatAreNotFiniteAreIgnored)
 {
-    const auto block = blockWithText ("<PARAMETERS loudnessBase=\"nan\">"
-                                      "<PARAM id=\"inputTrim\" value=\"nan\"/>"
-                                      "<PARAM id=\"outputLevel\" value=\"inf\"/>"
-                                      "<PARAM id=\"compressorRatio\" value=\"-inf\"/>"
-                                      "<PARAM id=\"eqLowGain\" value=\"1e999\"/>"
-                                      "<PARAM id=\"eqMidGain\" value=\"3.5\"/>"
-                                      "</PARAMETERS>");
-    Tessara p;
-    setParameter (p, "inputTrim", -4.0f);
-    setParameter (p, "outputLevel", 2.0f);
-    setParameter (p, "eqLowGain", 1.0f);
-    captureBase (p, -25.0f);
-    p.setStateInformation (block.getData(), (int) block.getSize());
+    for (const char* base : { "nan", "1e300", "-3.5e38" })
+    {
+        const auto block = blockWithText (juce::String ("<PARAMETERS loudnessBase=\"") + base + "\">"
+                                                                                                "<PARAM id=\"inputTrim\" value=\"nan\"/>"
+                                                                                                "<PARAM id=\"outputLevel\" value=\"inf\"/>"
+                                                                                                "<PARAM id=\"compressorRatio\" value=\"-inf\"/>"
+                                                                                                "<PARAM id=\"eqLowGain\" value=\"1e999\"/>"
+                                                                                                "<PARAM id=\"eqHighGain\" value=\"1e300\"/>"
+                                                                                                "<PARAM id=\"eqMidGain\" value=\"3.5\"/>"
+                                                                                                "</PARAMETERS>");
+        Tessara p;
+        setParameter (p, "inputTrim", -4.0f);
+        setParameter (p, "outputLevel", 2.0f);
+        setParameter (p, "eqLowGain", 1.0f);
+        setParameter (p, "eqHighGain", -2.0f);
+        captureBase (p, -25.0f);
+        p.setStateInformation (block.getData(), (int) block.getSize());
 
-    EXPECT_FLOAT_EQ (p.getRawValue ("inputTrim"), -4.0f);
-    EXPECT_FLOAT_EQ (p.getRawValue ("outputLevel"), 2.0f);
-    EXPECT_FLOAT_EQ (p.getRawValue ("compressorRatio"), 2.5f);
-    EXPECT_FLOAT_EQ (p.getRawValue ("eqLowGain"), 1.0f);
-    EXPECT_FLOAT_EQ (p.getRawValue ("eqMidGain"), 3.5f);
-    EXPECT_TRUE (p.hasLoudnessBase());
-    EXPECT_FLOAT_EQ (p.getLoudnessBase(), -25.0f);
+        EXPECT_FLOAT_EQ (p.getRawValue ("inputTrim"), -4.0f) << base;
+        EXPECT_FLOAT_EQ (p.getRawValue ("outputLevel"), 2.0f) << base;
+        EXPECT_FLOAT_EQ (p.getRawValue ("compressorRatio"), 2.5f) << base;
+        EXPECT_FLOAT_EQ (p.getRawValue ("eqLowGain"), 1.0f) << base;
+        EXPECT_FLOAT_EQ (p.getRawValue ("eqHighGain"), -2.0f) << base;
+        EXPECT_FLOAT_EQ (p.getRawValue ("eqMidGain"), 3.5f) << base;
+        EXPECT_TRUE (p.hasLoudnessBase()) << base;
+        EXPECT_FLOAT_EQ (p.getLoudnessBase(), -25.0f) << base;
 
-    // And audio stays finite afterwards.
-    p.prepareToPlay (48000.0, 256);
-    juce::AudioBuffer<float> b (2, 256);
-    for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::fill (b.getWritePointer (ch), 0.1f, 256);
-    juce::MidiBuffer midi;
-    p.processBlock (b, midi);
-    for (int i = 0; i < 256; ++i)
-        ASSERT_TRUE (std::isfinite (b.getSample (0, i)) && std::isfinite (b.getSample (1, i)));
+        // And audio stays finite afterwards.
+        p.prepareToPlay (48000.0, 256);
+        juce::AudioBuffer<float> b (2, 256);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (b.getWritePointer (ch), 0.1f, 256);
+        juce::MidiBuffer midi;
+        p.processBlock (b, midi);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_TRUE (std::isfinite (b.getSample (0, i)) && std::isfinite (b.getSample (1, i))) << base;
+    }
 }
 
 TEST (SavedState, TextThatIsNotUtf8IsIgnored)
