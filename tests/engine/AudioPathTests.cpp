@@ -608,3 +608,60 @@ TEST (AudioPath, LoudnessValuesKeepTheirLastReadingWhileLoudnessIsOff)
     EXPECT_EQ (off.truePeakDbtp, faded.truePeakDbtp);
     EXPECT_EQ (off.measuredSeconds, faded.measuredSeconds);
 }
+
+TEST (AudioPath, CheckingAgainStartsEveryAcxResultOver)
+{
+    // Measure mode without a base applies no gain, so the check reads the
+    // tones as they go in: -20 dB RMS, then -40 dB RMS.
+    Tessara p;
+    for (auto id : { "deEsserOn", "expanderOn", "compressorOn", "eqOn", "limiterOn", "inputOn" })
+        setParameter (p, id, 0.0f);
+    setParameter (p, "loudnessOn", 1.0f);
+    setParameter (p, "loudnessMode", 1.0f);
+    p.prepareToPlay (fs, 480);
+
+    const double loud = 0.1 * std::sqrt (2.0), quiet = 0.01 * std::sqrt (2.0);
+    auto audio = k76test::toStereo (k76test::sine (1000.0, loud, fs, 72000));
+    p.startAcxCheck();
+    k76test::processInBlocks (p, audio, 480);
+    auto r = p.readMeterReadings();
+    EXPECT_NEAR (r.acxRmsDb, -20.0f, 0.05f);
+    EXPECT_NEAR (r.acxNoiseFloorDb, -20.0f, 0.05f);
+    EXPECT_NEAR (r.acxProgress, 1.5f, 1e-6f);
+    const float loudPeak = r.truePeakDbtp;
+    EXPECT_NEAR (loudPeak, -17.0f, 0.1f);
+
+    // The quiet tone reaches the output before CHECK is pressed again, so
+    // nothing of the loud one is left in the true-peak interpolator.
+    audio = k76test::toStereo (k76test::sine (1000.0, quiet, fs, 4800));
+    k76test::processInBlocks (p, audio, 480);
+    r = p.readMeterReadings();
+    EXPECT_GT (r.acxRmsDb, -21.0f); // still the first check's results
+    EXPECT_EQ (r.truePeakDbtp, loudPeak);
+
+    struct Stage
+    {
+        int samples; // quiet tone since CHECK was pressed again
+        float noiseFloor;
+    };
+    const Stage stages[] = {
+        { 14400, -100.0f }, // three blocks: no window yet
+        { 38400, -40.0f },
+    };
+
+    p.startAcxCheck();
+    int done = 0;
+    for (const auto& s : stages)
+    {
+        audio = k76test::toStereo (k76test::sine (1000.0, quiet, fs, s.samples - done));
+        k76test::processInBlocks (p, audio, 480);
+        done = s.samples;
+
+        r = p.readMeterReadings();
+        EXPECT_NEAR (r.acxRmsDb, -40.0f, 0.05f) << s.samples;
+        EXPECT_NEAR (r.acxNoiseFloorDb, s.noiseFloor, 0.05f) << s.samples;
+        EXPECT_NEAR (r.acxProgress, (float) s.samples / 48000.0f, 1e-6f) << s.samples;
+        EXPECT_NEAR (r.truePeakDbtp, -37.0f, 0.1f) << s.samples;
+        EXPECT_TRUE (r.acxRunning);
+    }
+}

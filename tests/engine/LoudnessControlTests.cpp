@@ -1,6 +1,9 @@
 #include "tests/engine/TessaraTestAccess.h"
+#include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -39,6 +42,43 @@ void captureAt (Tessara& p, float integrated)
     p.startMeasurement();
     Access::setIntegrated (p, integrated);
     ASSERT_TRUE (p.captureLoudnessBase());
+}
+
+constexpr double fs = 48000.0;
+constexpr int blockSize = 480;
+
+// Every stage off and the loudness section on: the output is the input times
+// the loudness gain (well under the ceiling in these tests).
+void loudnessOnly (Tessara& p)
+{
+    for (auto id : { "inputOn", "deEsserOn", "expanderOn", "compressorOn", "eqOn", "limiterOn" })
+        setParameter (p, id, 0.0f);
+    setParameter (p, "loudnessOn", 1.0f);
+}
+
+// A 1 kHz tone on both channels; its loudness in LUFS is close to 20 log10 (amplitude).
+juce::AudioBuffer<float> tone (double amplitude, int length)
+{
+    return k76test::toStereo (k76test::sine (1000.0, amplitude, fs, length));
+}
+
+juce::AudioBuffer<float> silence (int length)
+{
+    juce::AudioBuffer<float> b (2, length);
+    b.clear();
+    return b;
+}
+
+// Processes samples from..to of the buffer in place, in blocks of blockSize.
+void processRange (Tessara& p, juce::AudioBuffer<float>& b, int from, int to)
+{
+    juce::AudioBuffer<float> view (b.getArrayOfWritePointers(), b.getNumChannels(), from, to - from);
+    k76test::processInBlocks (p, view, blockSize);
+}
+
+double levelDb (const juce::AudioBuffer<float>& b, int from, int to)
+{
+    return k76test::toDb (k76test::rms (k76test::channel (b, 0), from, to));
 }
 } // namespace
 
@@ -342,4 +382,133 @@ TEST (AudiobookCeiling, ConstructionDoesNotFireAndDestructionCancels)
     } // destroyed with the update pending
     runMessageLoop();
     SUCCEED();
+}
+
+//==============================================================================
+TEST (LoudnessHandOver, AutoStartsFromTheMeasureGainWithoutAJump)
+{
+    // Each tone sits where the Auto rider has little or nothing to correct
+    // after the switch, so the level heard right after it shows where the
+    // rider started.
+    struct Case
+    {
+        const char* what;
+        float target;
+        float base;
+        double amplitude;
+        float measureGain; // the offset, dB
+        float autoGain; // the rider's starting gain, dB
+    };
+    const Case cases[] = {
+        { "inside the rider's range", 0, -30, 0.0316, 14, 14 }, // Podcast -16
+        { "above it", 1, -50, 0.00316, 24, 18 }, // Streaming -14: the rider is pinned at +18
+        { "below it", 2, 0, 0.56, -23, -18 }, // Broadcast -23: output on target at -18
+    };
+
+    const int start = 72000, length = start + 24000;
+    for (const auto& c : cases)
+    {
+        Tessara p;
+        loudnessOnly (p);
+        setParameter (p, "loudnessMode", 1.0f);
+        setParameter (p, "loudnessTarget", c.target);
+        p.prepareToPlay (fs, blockSize);
+        captureAt (p, c.base);
+        ASSERT_FLOAT_EQ (p.loudnessOffset(), c.measureGain) << c.what;
+
+        auto out = tone (c.amplitude, length);
+        const double inputDb = k76test::toDb (c.amplitude / std::sqrt (2.0));
+        processRange (p, out, 0, start);
+        EXPECT_NEAR (p.readMeterReadings().loudnessGainDb, c.measureGain, 0.01) << c.what;
+
+        setParameter (p, "loudnessMode", 0.0f);
+        processRange (p, out, start, length);
+
+        EXPECT_NEAR (levelDb (out, start - 4800, start) - inputDb, c.measureGain, 0.05) << c.what;
+        // Two periods on either side of the switch: the same level (a glide
+        // to a clamped start moves it by 0.1 dB in that time at most).
+        EXPECT_NEAR (levelDb (out, start, start + 96), levelDb (out, start - 96, start), 0.15) << c.what;
+        // Settled on the rider's starting gain. Its first blocks still hear the
+        // level from before the switch, so it may have moved it by a few
+        // tenths of a dB since (0.3 dB per block at most).
+        EXPECT_NEAR (levelDb (out, length - 4800, length) - inputDb, c.autoGain, 0.5) << c.what;
+        EXPECT_NEAR (p.readMeterReadings().loudnessGainDb, c.autoGain, 0.5) << c.what;
+    }
+}
+
+TEST (LoudnessHandOver, ANewTargetInAutoLeavesTheRiderAsItIs)
+{
+    // Four seconds of a -20 LUFS tone, then one 20 dB quieter: the rider holds
+    // its gain through the quiet passage, as it does through pauses. A
+    // restarted rider would take the quiet level as its own and raise the
+    // gain by 0.3 dB every 100 ms.
+    const int quietFrom = 4 * 48000, change = quietFrom + 28800, length = change + 72000;
+    auto out = tone (0.1, length);
+    out.applyGain (quietFrom, length - quietFrom, 0.1f);
+
+    Tessara p;
+    loudnessOnly (p);
+    p.prepareToPlay (fs, blockSize);
+    processRange (p, out, 0, change);
+    const auto before = p.readMeterReadings();
+    EXPECT_GT (before.loudnessGainDb, 1.0f); // it has been riding up towards -16 LUFS
+    EXPECT_TRUE (before.riderHolding);
+
+    setParameter (p, "loudnessTarget", 1.0f); // Streaming -14
+    processRange (p, out, change, change + blockSize);
+    EXPECT_NEAR (p.readMeterReadings().loudnessGainDb, before.loudnessGainDb, 0.02);
+    processRange (p, out, change + blockSize, length);
+
+    const auto after = p.readMeterReadings();
+    EXPECT_NEAR (after.loudnessGainDb, before.loudnessGainDb, 0.05);
+    EXPECT_TRUE (after.riderHolding);
+    EXPECT_NEAR (levelDb (out, length - 4800, length), levelDb (out, change - 4800, change), 0.05);
+}
+
+//==============================================================================
+TEST (TruePeakClearing, MeasureResetsAndCeilingChangesClearTheMaximum)
+{
+    struct Case
+    {
+        const char* what;
+        float startTarget, startCeiling;
+        std::function<void (Tessara&)> change;
+        bool clearsPeak, clearsSeconds;
+    };
+    const Case cases[] = {
+        { "ceiling -1 to -3 dBTP", 0, 0, [] (Tessara& p) { setParameter (p, "loudnessCeiling", 1.0f); }, true, false },
+        { "ceiling -3 to -1 dBTP", 0, 1, [] (Tessara& p) { setParameter (p, "loudnessCeiling", 0.0f); }, true, false },
+        { "target", 0, 0, [] (Tessara& p) { setParameter (p, "loudnessTarget", 2.0f); }, true, true },
+        { "custom target value", 4, 0, [] (Tessara& p) { setParameter (p, "loudnessCustom", -20.0f); }, true, true },
+        { "mode", 0, 0, [] (Tessara& p) { setParameter (p, "loudnessMode", 1.0f); }, true, true },
+        { "MEASURE", 0, 0, [] (Tessara& p) { p.startMeasurement(); }, true, true },
+        { "custom value under a fixed target", 0, 0, [] (Tessara& p) { setParameter (p, "loudnessCustom", -20.0f); }, false, false },
+        { "nothing (the ceiling set first stays)", 0, 1, [] (Tessara&) {}, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        Tessara p;
+        loudnessOnly (p);
+        setParameter (p, "loudnessTarget", c.startTarget);
+        setParameter (p, "loudnessCeiling", c.startCeiling);
+        p.prepareToPlay (fs, blockSize);
+
+        auto audio = tone (0.1, 48000);
+        k76test::processInBlocks (p, audio, blockSize);
+        // Silence flushes the interpolator; the maximum and the count stay.
+        audio = silence (9600);
+        k76test::processInBlocks (p, audio, blockSize);
+        const auto before = p.readMeterReadings();
+        ASSERT_GT (before.truePeakDbtp, -40.0f) << c.what;
+        ASSERT_GT (before.measuredSeconds, 0.5f) << c.what;
+
+        c.change (p);
+        audio = silence (blockSize);
+        k76test::processInBlocks (p, audio, blockSize);
+        const auto after = p.readMeterReadings();
+        EXPECT_EQ (after.truePeakDbtp, c.clearsPeak ? -100.0f : before.truePeakDbtp) << c.what;
+        EXPECT_EQ (after.measuredSeconds, c.clearsSeconds ? 0.0f : before.measuredSeconds) << c.what;
+        EXPECT_EQ (after.integratedLufs, c.clearsSeconds ? -100.0f : before.integratedLufs) << c.what;
+    }
 }
