@@ -325,3 +325,123 @@ TEST (Clarify, NonFiniteSamplesAndAmountsDoNoHarm)
         EXPECT_GE (c.getAmount(), 0.0f);
     }
 }
+
+namespace
+{
+// Runs x through a fresh unit as a stereo pair: L = x and R = sign * x.
+// The band and broadband energies are means of L^2 and R^2, the same for
+// either sign, while the pitch tracker hears the mono sum, which is silent
+// for sign -1.
+ClarifyProcessor runPair (const std::vector<float>& x, float sign, float amount)
+{
+    ClarifyProcessor c;
+    c.prepare (48000.0);
+    c.setAmount (amount);
+    for (float v : x)
+    {
+        float l = v, r = sign * v;
+        c.processSample (l, r);
+    }
+    return c;
+}
+} // namespace
+
+TEST (Clarify, TheBandJustAboveThePitchIsCutWithAPartialWeight)
+{
+    constexpr double fs = 48000.0;
+    // A steady 200 Hz voice, loud in its fundamental so that the 250 Hz band
+    // holds energy to cut.
+    const auto x = harmonicSeries ([] (double) { return 200.0; }, 3.0, fs, 0.4, 200.0, 10.0);
+    const float amount = 0.2f;
+    const auto voiced = runPair (x, 1.0f, amount);
+    const auto unpitched = runPair (x, -1.0f, amount);
+
+    const double pitch = voiced.getPitchHz();
+    ASSERT_NEAR (pitch, 200.0, 1.0);
+    ASSERT_EQ (unpitched.getPitchHz(), 0.0);
+
+    // Without a pitch every band has weight 1; the cuts stay under the cap so
+    // the ratio of the two is the pitch weight alone.
+    const double full = unpitched.getBandReduction (1);
+    ASSERT_GT (full, 1.0);
+    ASSERT_LT (full, 8.5);
+    const double weight = std::clamp ((250.0 / pitch - 1.15) / 0.45, 0.0, 1.0);
+    EXPECT_NEAR (weight, 0.2222, 0.015);
+    EXPECT_NEAR (voiced.getBandReduction (1) / full, weight, 1.0e-4);
+    EXPECT_NEAR (voiced.getBandReduction (1) / full, 0.2222, 0.02);
+
+    // 170 Hz sits under 1.15 times the pitch: weight 0. 370 and 550 Hz lie
+    // beyond 1.6 times it: weight 1, the same cut as without a pitch.
+    EXPECT_EQ (voiced.getBandReduction (0), 0.0f);
+    EXPECT_GT (unpitched.getBandReduction (0), 0.5f);
+    for (int b : { 2, 3 })
+        EXPECT_NEAR (voiced.getBandReduction (b), unpitched.getBandReduction (b), 1.0e-3) << b;
+}
+
+TEST (Clarify, RelativeGateIgnoresSoundFarUnderTheRecentPeak)
+{
+    constexpr double fs = 48000.0;
+    // A stereo pair in quadrature (cos on the left, sin on the right) has a
+    // constant mean power A^2 / 2, so the broadband power settles exactly
+    // and the peak hold equals it.
+    auto quadrature = [&] (double power, int length, std::vector<float>& l, std::vector<float>& r) {
+        const double a = std::sqrt (2.0 * power);
+        for (int n = 0; n < length; ++n)
+        {
+            const double phase = 2.0 * k76test::pi * 300.0 * (double) (l.size()) / fs;
+            l.push_back ((float) (a * std::cos (phase)));
+            r.push_back ((float) (a * std::sin (phase)));
+        }
+    };
+
+    // The quiet passage: -45 dB mean power, 10 dB above the absolute gate.
+    const double quiet = std::pow (10.0, -4.5);
+    struct Case
+    {
+        double loudDb; // mean power of the passage before
+        bool gated;
+    };
+    const Case cases[] = { { -23.0, false }, { -18.0, true } };
+
+    for (const auto& c : cases)
+    {
+        const double loud = std::pow (10.0, c.loudDb / 10.0);
+        const int loudLength = (int) fs, quietLength = (int) (3.0 * fs);
+        std::vector<float> l, r;
+        quadrature (loud, loudLength, l, r);
+        quadrature (quiet, quietLength, l, r);
+
+        ClarifyProcessor p;
+        p.prepare (fs);
+        p.setAmount (1.0f);
+        int idleFrom = -1, activeAgain = -1;
+        for (size_t n = 0; n < l.size(); ++n)
+        {
+            float a = l[n], b = r[n];
+            p.processSample (a, b);
+            const int q = (int) n - loudLength;
+            if (q >= 0 && p.isIdle() && idleFrom < 0)
+                idleFrom = q;
+            if (idleFrom >= 0 && ! p.isIdle() && activeAgain < 0)
+                activeAgain = q;
+        }
+
+        if (! c.gated)
+        {
+            // 22 dB under the peak: still counted as sound.
+            EXPECT_EQ (idleFrom, -1) << c.loudDb;
+            continue;
+        }
+
+        // The broadband power falls below 24 dB under the hold within about
+        // 0.12 s; a quarter of a second later the unit is idle.
+        ASSERT_GT (idleFrom, (int) (0.25 * fs));
+        EXPECT_LT (idleFrom, (int) (0.45 * fs));
+
+        // The hold decays by its 3 s time constant; the quiet passage counts
+        // again once it is within 24 dB of it.
+        const double hold = std::log ((double) (float) std::exp (-1.0 / (3.0 * fs)));
+        const double expected = std::log (quiet / (loud * (double) (float) std::pow (10.0, -2.4))) / hold;
+        EXPECT_NEAR (activeAgain, expected, 0.002 * fs) << "expected after " << expected / fs << " s";
+    }
+}

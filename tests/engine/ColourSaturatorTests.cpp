@@ -356,3 +356,133 @@ TEST (ColourSaturator, ResetKeepsTheCleanDelayContents)
         });
     EXPECT_EQ (withReset.left, uninterrupted.left);
 }
+
+namespace
+{
+// Feeds a mono signal (both channels alike) through an already prepared unit
+// in pieces of at most the prepared block; returns the left output.
+std::vector<float> feed (ColourSaturator& s, const std::vector<float>& x, int block = 256)
+{
+    std::vector<float> l (x), r (x);
+    for (int start = 0; start < (int) x.size(); start += block)
+    {
+        float* ch[] = { l.data() + start, r.data() + start };
+        s.process (ch, 2, std::min (block, (int) x.size() - start));
+    }
+    return l;
+}
+
+// A loud positive pulse, then silence for the filters to ring out. Silence
+// leaves the unit's filters at rest (both curves map 0 to 0), so the pulse's
+// output tells the drive in force while it passes, and nothing else.
+std::vector<float> drivePulse()
+{
+    std::vector<float> x (96, 0.0f);
+    std::fill (x.begin(), x.begin() + 24, 0.8f);
+    return x;
+}
+
+double largestDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    double d = 0.0;
+    for (size_t n = 0; n < std::min (a.size(), b.size()); ++n)
+        d = std::max (d, (double) std::abs (a[n] - b[n]));
+    return d;
+}
+
+double energy (const std::vector<float>& y)
+{
+    double e = 0.0;
+    for (float v : y)
+        e += (double) v * v;
+    return e;
+}
+
+std::vector<float> pulseAtSteadyDrive (float drive)
+{
+    ColourSaturator s;
+    s.prepare (48000.0, 256, 2);
+    s.snapToParameters (tube, drive);
+    (void) feed (s, std::vector<float> (512, 0.0f));
+    return feed (s, drivePulse());
+}
+
+// More drive squeezes the pulse harder and, divided back by the drive gain,
+// leaves less of it: the drive that gives the measured pulse energy.
+double driveGivingPulseEnergy (double wanted)
+{
+    double lo = 0.0, hi = 100.0;
+    for (int i = 0; i < 30; ++i)
+    {
+        const double mid = 0.5 * (lo + hi);
+        if (energy (pulseAtSteadyDrive ((float) mid)) > wanted)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+} // namespace
+
+TEST (ColourSaturator, DriveGlidesLinearlyOverFiftyMilliseconds)
+{
+    constexpr double fs = 48000.0;
+    const int glide = (int) std::floor (0.05 * fs);
+    const int pulseMiddle = 12; // the pulse reads the drive near its middle
+
+    ASSERT_GT (energy (pulseAtSteadyDrive (30.0f)), 1.5 * energy (pulseAtSteadyDrive (100.0f)));
+
+    for (const int delay : { 0, glide / 4, glide / 2, 3 * glide / 4, glide - 200 })
+    {
+        ColourSaturator s;
+        s.prepare (fs, 256, 2);
+        s.snapToParameters (tube, 30.0f);
+        (void) feed (s, std::vector<float> (512, 0.0f));
+        s.update (tube, 100.0f);
+        (void) feed (s, std::vector<float> ((size_t) delay, 0.0f));
+        const double measured = driveGivingPulseEnergy (energy (feed (s, drivePulse())));
+        const double expected = 30.0 + 70.0 * (delay + pulseMiddle) / glide;
+        EXPECT_NEAR (measured, expected, 0.25) << "pulse " << delay << " samples after the change";
+    }
+
+    // From floor (0.05 fs) samples on, the drive gain is that of a unit
+    // standing at the new drive. (Not to the bit: the tube curve at rest is
+    // zero only to within a rounding step, which leaves a history-dependent
+    // trace near -170 dBFS in the DC blocker.)
+    const auto settled = pulseAtSteadyDrive (100.0f);
+    for (const int delay : { glide, glide + 1000 })
+    {
+        ColourSaturator s;
+        s.prepare (fs, 256, 2);
+        s.snapToParameters (tube, 30.0f);
+        (void) feed (s, std::vector<float> (512, 0.0f));
+        s.update (tube, 100.0f);
+        (void) feed (s, std::vector<float> ((size_t) delay, 0.0f));
+        EXPECT_LT (largestDifference (feed (s, drivePulse()), settled), 1.0e-6) << delay;
+    }
+    {
+        // A pulse that starts 40 samples early still sees some glide.
+        ColourSaturator s;
+        s.prepare (fs, 256, 2);
+        s.snapToParameters (tube, 30.0f);
+        (void) feed (s, std::vector<float> (512, 0.0f));
+        s.update (tube, 100.0f);
+        (void) feed (s, std::vector<float> ((size_t) (glide - 40), 0.0f));
+        EXPECT_GT (largestDifference (feed (s, drivePulse()), settled), 1.0e-4);
+    }
+}
+
+TEST (ColourSaturator, DriveChangeOnATubeSineMakesNoClick)
+{
+    constexpr double fs = 48000.0;
+    constexpr int changeAt = 9600, span = 4800;
+    // The change lands near a crest, where a jump in drive would show most
+    // (30 and 100 differ there by about a third of the crest).
+    const auto x = k76test::sine (200.0, 0.5, fs, changeAt + span, 1.4);
+    const auto glided = process (
+        x, x, tube, 30.0f, [&] (ColourSaturator& s, int start) { s.update (tube, start >= changeAt ? 100.0f : 30.0f); }, fs);
+    const auto low = process (x, tube, 30.0f), high = process (x, tube, 100.0f);
+
+    const double steady = std::max (k76test::largestStep (low.left, 200), k76test::largestStep (high.left, 200));
+    EXPECT_LT (k76test::largestStep (glided.left, changeAt - 10, changeAt + span), steady * 1.05);
+}

@@ -410,3 +410,80 @@ TEST (EqBands, NonFiniteInputAndSettingsAreContained)
     const double gain = k76test::toDb (k76test::toneAmplitude (y, 1000.0, fs, 48000) / k76test::toneAmplitude (x, 1000.0, fs, 48000));
     EXPECT_NEAR (gain, sampledResponseDb (s, 1000.0), 0.01);
 }
+
+namespace
+{
+// From rest, a band's first output sample for a unit impulse is
+// 1 + mix g / (1 + g k + g^2), with g = tan (pi f / fs): a reading of the
+// band's centre frequency at that very sample. The gain and bandwidth fix
+// k and mix, and the reading rises with f below fs / 4.
+float firstImpulseSample (EqBands& eq)
+{
+    float l = 1.0f, r = 1.0f;
+    eq.processSample (l, r);
+    return l;
+}
+
+// The centre frequency a band at rest must have to give this first sample,
+// found by bisection over fresh units set up without a glide.
+double frequencyGivingFirstSample (float wanted, Band band)
+{
+    double lo = std::log2 (20.0), hi = std::log2 (2000.0);
+    for (int i = 0; i < 40; ++i)
+    {
+        const double mid = 0.5 * (lo + hi);
+        EqSetting s;
+        s.low = band;
+        s.low.frequency = (float) std::exp2 (mid);
+        EqBands eq;
+        prepared (eq, s);
+        if (firstImpulseSample (eq) < wanted)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return std::exp2 (0.5 * (lo + hi));
+}
+} // namespace
+
+TEST (EqBands, FrequencyGlidesInOctavesOver50ms)
+{
+    // 100 Hz to 400 Hz is two octaves over floor (0.05 fs) samples: an equal
+    // ratio per sample, so the band passes 200 Hz at the halfway point.
+    const Band from { 100.0f, 1.0f, 12.0f };
+    const int glide = (int) std::floor (0.05 * fs);
+
+    struct Case
+    {
+        int samplesAdvanced; // ramp steps taken when the impulse arrives
+        double expectedHz;
+    };
+    const Case cases[] = {
+        { 1, 100.0 * std::exp2 (2.0 / glide) },
+        { glide / 4, 100.0 * std::sqrt (2.0) },
+        { glide / 2, 200.0 },
+        { 3 * glide / 4, 200.0 * std::sqrt (2.0) },
+        { glide, 400.0 },
+        { glide + 480, 400.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        EqSetting s;
+        s.low = from;
+        EqBands eq;
+        prepared (eq, s);
+        s.low.frequency = 400.0f;
+        apply (eq, s);
+
+        // Silence leaves the filter states at rest while the ramp advances.
+        for (int n = 0; n < c.samplesAdvanced - 1; ++n)
+        {
+            float l = 0.0f, r = 0.0f;
+            eq.processSample (l, r);
+            ASSERT_EQ (l, 0.0f);
+        }
+        const double measured = frequencyGivingFirstSample (firstImpulseSample (eq), from);
+        EXPECT_NEAR (measured, c.expectedHz, c.expectedHz * 1.0e-3) << "after " << c.samplesAdvanced << " samples";
+    }
+}
