@@ -407,6 +407,19 @@ std::vector<float> pulseAtSteadyDrive (float drive)
     return feed (s, drivePulse());
 }
 
+// The pulse played through Tube a given number of samples after the drive
+// moved from 30 to 100.
+std::vector<float> pulseAfterDriveChange (int delay)
+{
+    ColourSaturator s;
+    s.prepare (48000.0, 256, 2);
+    s.snapToParameters (tube, 30.0f);
+    (void) feed (s, std::vector<float> (512, 0.0f));
+    s.update (tube, 100.0f);
+    (void) feed (s, std::vector<float> ((size_t) delay, 0.0f));
+    return feed (s, drivePulse());
+}
+
 // More drive squeezes the pulse harder and, divided back by the drive gain,
 // leaves less of it: the drive that gives the measured pulse energy.
 double driveGivingPulseEnergy (double wanted)
@@ -434,13 +447,7 @@ TEST (ColourSaturator, DriveGlidesLinearlyOverFiftyMilliseconds)
 
     for (const int delay : { 0, glide / 4, glide / 2, 3 * glide / 4, glide - 200 })
     {
-        ColourSaturator s;
-        s.prepare (fs, 256, 2);
-        s.snapToParameters (tube, 30.0f);
-        (void) feed (s, std::vector<float> (512, 0.0f));
-        s.update (tube, 100.0f);
-        (void) feed (s, std::vector<float> ((size_t) delay, 0.0f));
-        const double measured = driveGivingPulseEnergy (energy (feed (s, drivePulse())));
+        const double measured = driveGivingPulseEnergy (energy (pulseAfterDriveChange (delay)));
         const double expected = 30.0 + 70.0 * (delay + pulseMiddle) / glide;
         EXPECT_NEAR (measured, expected, 0.25) << "pulse " << delay << " samples after the change";
     }
@@ -452,24 +459,10 @@ TEST (ColourSaturator, DriveGlidesLinearlyOverFiftyMilliseconds)
     const auto settled = pulseAtSteadyDrive (100.0f);
     for (const int delay : { glide, glide + 1000 })
     {
-        ColourSaturator s;
-        s.prepare (fs, 256, 2);
-        s.snapToParameters (tube, 30.0f);
-        (void) feed (s, std::vector<float> (512, 0.0f));
-        s.update (tube, 100.0f);
-        (void) feed (s, std::vector<float> ((size_t) delay, 0.0f));
-        EXPECT_LT (largestDifference (feed (s, drivePulse()), settled), 1.0e-6) << delay;
+        EXPECT_LT (largestDifference (pulseAfterDriveChange (delay), settled), 1.0e-6) << delay;
     }
-    {
-        // A pulse that starts 40 samples early still sees some glide.
-        ColourSaturator s;
-        s.prepare (fs, 256, 2);
-        s.snapToParameters (tube, 30.0f);
-        (void) feed (s, std::vector<float> (512, 0.0f));
-        s.update (tube, 100.0f);
-        (void) feed (s, std::vector<float> ((size_t) (glide - 40), 0.0f));
-        EXPECT_GT (largestDifference (feed (s, drivePulse()), settled), 1.0e-4);
-    }
+    // A pulse that starts 40 samples early still sees some glide.
+    EXPECT_GT (largestDifference (pulseAfterDriveChange (glide - 40), settled), 1.0e-4);
 }
 
 TEST (ColourSaturator, DriveChangeOnATubeSineMakesNoClick)
