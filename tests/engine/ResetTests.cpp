@@ -9,14 +9,6 @@ namespace
 {
 constexpr double fs = 48000.0;
 
-juce::AudioBuffer<float> stereo (const std::vector<float>& mono)
-{
-    juce::AudioBuffer<float> b (2, (int) mono.size());
-    for (int ch = 0; ch < 2; ++ch)
-        b.copyFrom (ch, 0, mono.data(), (int) mono.size());
-    return b;
-}
-
 // A processor compressing hard, measuring loudness and running the ACX
 // check, after three seconds of loud noise.
 void playLoudNoise (Tessara& p)
@@ -26,7 +18,7 @@ void playLoudNoise (Tessara& p)
     setParameter (p, "loudnessOn", 1.0f);
     p.prepareToPlay (fs, 512);
     p.startAcxCheck();
-    auto loud = stereo (k76test::pinkNoise (0.2, (int) (3 * fs)));
+    auto loud = k76test::toStereo (k76test::pinkNoise (0.2, (int) (3 * fs)));
     k76test::processInBlocks (p, loud, 512);
 }
 } // namespace
@@ -48,7 +40,7 @@ TEST (Reset, ClearsTheStagesButNotTheMeasurements)
     resetOne.reset();
     for (auto* p : { &resetOne, &playedOn })
     {
-        auto silence = stereo (std::vector<float> (512, 0.0f));
+        auto silence = k76test::toStereo (std::vector<float> (512, 0.0f));
         k76test::processInBlocks (*p, silence, 512);
     }
     const auto after = resetOne.readMeterReadings();
