@@ -4,68 +4,16 @@
 #include "kit/qev/UserFolders.h"
 #include "kit/qev/WindowSettings.h"
 #include "tests/kit/KitTestSupport.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <dlfcn.h>
 #include <unistd.h>
 
 namespace
 {
-// Before anything reads it: the settings live in a fresh temporary folder,
-// never in the real home.
-struct TemporaryConfigFolder
-{
-    std::string path;
-
-    TemporaryConfigFolder()
-    {
-        char pattern[] = "/tmp/k76-kit-tests-XXXXXX";
-        if (const char* made = ::mkdtemp (pattern))
-            path = made;
-        ::setenv ("XDG_CONFIG_HOME", (path + "/config").c_str(), 1);
-        ::setenv ("HOME", path.c_str(), 1);
-    }
-
-    ~TemporaryConfigFolder()
-    {
-        if (! path.empty())
-            juce::File (juce::String (path)).deleteRecursively();
-    }
-};
-
-const TemporaryConfigFolder configFolder;
-
-// A bare virtual display has no window manager, so the window-manager atoms
-// JUCE looks up (without creating them) do not exist yet and its first window
-// fails. Creating them once, before JUCE opens the display, fixes that.
-struct WindowManagerAtoms
-{
-    WindowManagerAtoms()
-    {
-        if (std::getenv ("DISPLAY") == nullptr)
-            return;
-        auto* x11 = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (x11 == nullptr)
-            return;
-        using OpenDisplay = void* (*) (const char*);
-        using InternAtom = unsigned long (*) (void*, const char*, int);
-        auto openDisplay = reinterpret_cast<OpenDisplay> (::dlsym (x11, "XOpenDisplay"));
-        auto internAtom = reinterpret_cast<InternAtom> (::dlsym (x11, "XInternAtom"));
-        if (openDisplay == nullptr || internAtom == nullptr)
-            return;
-        if (auto* display = openDisplay (nullptr)) // kept open: atoms live while a client is connected
-            for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
-                                "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_MOTIF_WM_HINTS",
-                                "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_ALLOWED_ACTIONS", "_NET_FRAME_EXTENTS", "_NET_WORKAREA" })
-                internAtom (display, name, 0);
-    }
-};
-
-const WindowManagerAtoms windowManagerAtoms;
-
-juce::File brindell() { return juce::File (juce::String (configFolder.path)).getChildFile ("config").getChildFile ("brindell"); }
+juce::File brindell() { return k76test::temporaryHome().getChildFile ("config").getChildFile ("brindell"); }
 
 // The saved value of a key, read from the file itself.
 juce::String savedValue (const juce::File& file, const juce::String& key, bool* present = nullptr)
@@ -88,13 +36,13 @@ juce::String savedValue (const juce::File& file, const juce::String& key, bool* 
 
 TEST (UserFolders, ConfigFolderAndFineModificationTimes)
 {
-    ASSERT_FALSE (configFolder.path.empty());
-    EXPECT_EQ (qev::platform::applicationDataFolder().getFullPathName(), juce::String (configFolder.path) + "/config");
+    ASSERT_FALSE (k76test::temporaryHome().getFullPathName().isEmpty());
+    EXPECT_EQ (qev::platform::applicationDataFolder().getFullPathName(), k76test::temporaryHome().getFullPathName() + "/config");
     EXPECT_EQ (qev::platform::settingsFile ("brindell", "Window.settings"), brindell().getChildFile ("Window.settings"));
     // A backslash is an ordinary character in a Linux file name.
     EXPECT_EQ (qev::platform::settingsFile ("a\\b", "c").getParentDirectory().getFileName(), "a\\b");
 
-    const auto f = juce::File (juce::String (configFolder.path)).getChildFile ("stamp.txt");
+    const auto f = k76test::temporaryHome().getChildFile ("stamp.txt");
     EXPECT_EQ (qev::platform::modificationTimeNs (f), 0);
     f.replaceWithText ("x");
     const auto t = qev::platform::modificationTimeNs (f);

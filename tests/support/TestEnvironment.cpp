@@ -1,0 +1,75 @@
+#include "tests/support/TestEnvironment.h"
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace k76test
+{
+namespace
+{
+std::string& homePath()
+{
+    static std::string path;
+    return path;
+}
+
+void pointHomeAt (const std::string& path)
+{
+    ::setenv ("HOME", path.c_str(), 1);
+    ::setenv ("XDG_CONFIG_HOME", (path + "/config").c_str(), 1);
+    ::setenv ("XDG_DATA_HOME", (path + "/data").c_str(), 1);
+}
+
+// A bare virtual display has no window manager, so the window-manager atoms
+// JUCE looks up (without creating them) do not exist yet and its first window
+// fails. Creating them once, before JUCE opens the display, fixes that.
+void createWindowManagerAtoms()
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        return;
+    auto* x11 = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (x11 == nullptr)
+        return;
+    using OpenDisplay = void* (*) (const char*);
+    using InternAtom = unsigned long (*) (void*, const char*, int);
+    auto openDisplay = reinterpret_cast<OpenDisplay> (::dlsym (x11, "XOpenDisplay"));
+    auto internAtom = reinterpret_cast<InternAtom> (::dlsym (x11, "XInternAtom"));
+    if (openDisplay == nullptr || internAtom == nullptr)
+        return;
+    if (auto* display = openDisplay (nullptr)) // kept open: atoms live while a client is connected
+        for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
+                            "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_MOTIF_WM_HINTS",
+                            "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_ALLOWED_ACTIONS", "_NET_FRAME_EXTENTS", "_NET_WORKAREA" })
+            internAtom (display, name, 0);
+}
+
+void removeTemporaryHome()
+{
+    if (! homePath().empty())
+        juce::File (juce::String (homePath())).deleteRecursively();
+}
+} // namespace
+
+juce::File temporaryHome() { return juce::File (juce::String (homePath())); }
+
+juce::File freshHome (const juce::String& name)
+{
+    auto folder = temporaryHome().getChildFile (name).getNonexistentSibling (false);
+    folder.createDirectory();
+    pointHomeAt (folder.getFullPathName().toStdString());
+    return folder;
+}
+
+void prepareTestEnvironment()
+{
+    char pattern[] = "/tmp/k76-tests-XXXXXX";
+    if (const char* made = ::mkdtemp (pattern))
+    {
+        homePath() = made;
+        pointHomeAt (homePath());
+        std::atexit (removeTemporaryHome);
+    }
+    createWindowManagerAtoms();
+}
+} // namespace k76test
