@@ -332,7 +332,7 @@ void Tessara::parameterChanged (const juce::String& parameterID, float newValue)
 
     const int index = juce::roundToInt (newValue);
     const int previous = lastTargetIndex.exchange (index);
-    if (index == audiobookTarget && previous != audiobookTarget && ! loadingState.load())
+    if (index == audiobookTarget && previous != audiobookTarget && ! loadingState.load() && ! isApplyingPreset())
     {
         audiobookCeilingPending.exchange (true);
         triggerAsyncUpdate();

@@ -72,6 +72,22 @@ public:
     // stages back to their default order.
     void selectFactoryPreset (int index);
 
+    // Held while a preset (factory or user) sets its parameters: rules that
+    // react to one parameter by moving another (the Audiobook ceiling) stay
+    // quiet, so the preset's own values are what it leaves behind.
+    class ScopedPresetApplication
+    {
+    public:
+        explicit ScopedPresetApplication (Tessara& p) noexcept : processor (p) { processor.presetApplications.fetch_add (1); }
+        ~ScopedPresetApplication() { processor.presetApplications.fetch_sub (1); }
+        ScopedPresetApplication (const ScopedPresetApplication&) = delete;
+        ScopedPresetApplication& operator= (const ScopedPresetApplication&) = delete;
+
+    private:
+        Tessara& processor;
+    };
+    bool isApplyingPreset() const noexcept { return presetApplications.load() > 0; }
+
     static juce::AudioProcessorValueTreeState::ParameterLayout
         createParameterLayout (const k76::BuildSettings& build, std::vector<std::pair<juce::String, float>>& fallbackValues);
 
@@ -285,6 +301,7 @@ private:
     std::atomic<bool> audiobookCeilingPending { false };
     // Read by the target listener on whichever thread changes the target.
     std::atomic<bool> loadingState { false };
+    std::atomic<int> presetApplications { 0 };
     std::atomic<float> measuredSecondsOut { 0.0f };
 
     // Ramps: the five reorderable stages' on amounts (by stage id), then

@@ -36,7 +36,10 @@ void Tessara::selectFactoryPreset (int index)
 {
     // The selection is written into the tree: not while a host thread copies it.
     const juce::ScopedLock lock (stateLock);
-    presetSelector.apply (index);
+    {
+        const ScopedPresetApplication applying (*this);
+        presetSelector.apply (index);
+    }
     setStateProperty (userPresetProperty, juce::String());
 
     if (! isDefaultStageOrder())

@@ -374,6 +374,30 @@ TEST (AudiobookCeiling, NotDuringARestore)
     EXPECT_EQ (watch.begins, 0);
 }
 
+TEST (AudiobookCeiling, NotWhileAPresetIsApplied)
+{
+    // A preset that chooses Audiobook with a -1 dBTP ceiling keeps its -1.
+    Tessara p;
+    setParameter (p, "loudnessTarget", 0.0f);
+    runMessageLoop();
+    ParameterWatch watch (p.getParameterState().getParameter ("loudnessCeiling"));
+    {
+        const Tessara::ScopedPresetApplication applying (p);
+        EXPECT_TRUE (p.isApplyingPreset());
+        setParameter (p, "loudnessTarget", 3.0f);
+        setParameter (p, "loudnessCeiling", 0.0f);
+    }
+    EXPECT_FALSE (p.isApplyingPreset());
+    runMessageLoop();
+    EXPECT_EQ (p.getRawValue ("loudnessCeiling"), 0.0f);
+    EXPECT_EQ (watch.begins, 0);
+
+    // The preset's target counts as the one seen last.
+    setParameter (p, "loudnessTarget", 3.0f);
+    runMessageLoop();
+    EXPECT_EQ (watch.begins, 0);
+}
+
 TEST (AudiobookCeiling, ConstructionDoesNotFireAndDestructionCancels)
 {
     {
