@@ -42,7 +42,7 @@ public:
 
     // Peak thresholds of the meter's segments, bottom first (dB).
     static constexpr float peakThresholds[16] { -54.0f, -48.0f, -42.0f, -36.0f, -30.0f, -24.0f, -20.0f, -16.0f,
-                                                -12.0f, -9.0f,  -6.0f,  -4.0f,  -3.0f,  -2.0f,  -1.0f,  0.0f };
+                                                -12.0f, -9.0f, -6.0f, -4.0f, -3.0f, -2.0f, -1.0f, 0.0f };
 
 private:
     // The right end of the header zone (and of the watcher's).
