@@ -30,7 +30,10 @@ juce::String ladderPicture (LoudnessUI::Display& display)
     for (int i = 1; i <= LoudnessUI::Display::segmentCount; ++i)
     {
         const auto c = drawnSegment (display, i);
-        s << (kittest::near (c, green) ? "g" : kittest::near (c, teal) ? "t" : kittest::near (c, red) ? "r" : kittest::near (c, unlit) ? "." : "?");
+        s << (kittest::near (c, green) ? "g" : kittest::near (c, teal) ? "t"
+                                           : kittest::near (c, red)    ? "r"
+                                           : kittest::near (c, unlit)  ? "."
+                                                                       : "?");
     }
     return s;
 }
