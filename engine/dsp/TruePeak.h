@@ -74,7 +74,7 @@ private:
 enum class PeakKernel
 {
     baseline, // SSE2, 4 samples at a time
-    avx       // 8 samples at a time
+    avx // 8 samples at a time
 };
 PeakKernel widestPeakKernel() noexcept;
 bool isAvailable (PeakKernel kernel) noexcept;
