@@ -1,0 +1,156 @@
+#include "panels/BandSpectrum.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double lowestFrequency = 20.0;
+constexpr double decades = 1000.0; // 20 Hz to 20 kHz
+constexpr int usedBins = BandSpectrum::size / 2 + 1;
+// Hann's equivalent noise bandwidth in bins: a sine reads as its own power.
+constexpr double hannNoiseBandwidth = 1.5;
+constexpr float riseFraction = 0.6f;
+constexpr float fallPerUpdate = 0.7f;
+constexpr double tickSeconds = 0.033;
+} // namespace
+
+BandSpectrum::BandSpectrum()
+{
+    // A plain symmetric Hann window, deliberately not normalised: JUCE's
+    // WindowingFunction would scale it to unit mean and lift every band by 6 dB.
+    for (int i = 0; i < size; ++i)
+        window[(size_t) i] = (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) i / (double) (size - 1)));
+
+    bandLevel.fill (silentLevel);
+}
+
+double BandSpectrum::bandLow (int band) noexcept
+{
+    return lowestFrequency * std::pow (decades, (double) band / numBands);
+}
+
+double BandSpectrum::bandHigh (int band) noexcept
+{
+    return lowestFrequency * std::pow (decades, (double) (band + 1) / numBands);
+}
+
+double BandSpectrum::bandCentre (int band) noexcept
+{
+    return lowestFrequency * std::pow (decades, ((double) band + 0.5) / numBands);
+}
+
+int BandSpectrum::silenceSamplesPerTick (double sampleRate) noexcept
+{
+    const double n = std::trunc (std::max (sampleRate, 1.0) * tickSeconds);
+    if (! (n < (double) size)) // also catches an infinite or NaN rate
+        return std::isnan (n) ? 0 : size;
+    return (int) n;
+}
+
+void BandSpectrum::push (const float* samples, int count) noexcept
+{
+    if (count < 1 || samples == nullptr)
+        return;
+
+    if (count >= size)
+    {
+        std::copy (samples + (count - size), samples + count, history.begin());
+        return;
+    }
+
+    std::move (history.begin() + count, history.end(), history.begin());
+    std::copy (samples, samples + count, history.end() - count);
+}
+
+void BandSpectrum::pushZeros (int count) noexcept
+{
+    if (count < 1)
+        return;
+    count = std::min (count, size);
+    std::move (history.begin() + count, history.end(), history.begin());
+    std::fill (history.end() - count, history.end(), 0.0f);
+}
+
+void BandSpectrum::analyse (double sampleRate) noexcept
+{
+    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
+        return;
+
+    std::copy (history.begin(), history.end(), work.begin());
+    std::fill (work.begin() + size, work.end(), 0.0f);
+    for (int i = 0; i < size; ++i)
+        work[(size_t) i] *= window[(size_t) i];
+
+    fft.performFrequencyOnlyForwardTransform (work.data());
+
+    const double binWidth = sampleRate / size;
+    const float scale = 1.0f / (float) (size / 4);
+
+    for (int k = 0; k < numBands; ++k)
+    {
+        const double lo = bandLow (k), hi = bandHigh (k);
+        const double first = std::ceil (lo / binWidth);
+        const double last = std::min (std::ceil (hi / binWidth), (double) usedBins);
+
+        double power = 0.0;
+        if (first < last)
+        {
+            for (int j = (int) first; j < (int) last; ++j)
+            {
+                const double m = work[(size_t) j] * scale;
+                power += m * m;
+            }
+        }
+        else
+        {
+            // A band narrower than one bin: the magnitude between the two
+            // nearest bins, spread over the band's share of a bin.
+            const double r = juce::jlimit (0.0, (double) (usedBins - 2), bandCentre (k) / binWidth);
+            const int i = (int) r;
+            const double f = r - i;
+            const double m = (work[(size_t) i] * (1.0 - f) + work[(size_t) i + 1] * f) * scale;
+            power = m * m * (hi - lo) / binWidth;
+        }
+
+        bandPower[(size_t) k] = (float) (power / hannNoiseBandwidth);
+
+        const float target = 10.0f * std::log10 (std::max (bandPower[(size_t) k], 1.0e-10f));
+        float& level = bandLevel[(size_t) k];
+        if (level < target)
+            level += riseFraction * (target - level);
+        else
+            level = std::max (level - fallPerUpdate, target);
+    }
+}
+
+float BandSpectrum::levelAt (float frequency) const noexcept
+{
+    // Anything that is not a usable frequency reads as the lowest band.
+    if (! std::isfinite (frequency) || frequency <= 0.0f)
+        return bandLevel[0];
+
+    const double pos = std::log (frequency / lowestFrequency) * numBands / std::log (decades) - 0.5;
+    const double c = juce::jlimit (0.0, (double) (numBands - 1), pos);
+    const int i = std::min ((int) c, numBands - 2);
+    const float f = (float) (c - i);
+    return bandLevel[(size_t) i] * (1.0f - f) + bandLevel[(size_t) i + 1] * f;
+}
+
+void BandSpectrum::feed (k76::AudioTapFifo& tap, double sampleRate) noexcept
+{
+    int total = 0;
+    for (;;)
+    {
+        const int n = tap.read (feedBuffer.data(), std::min (tap.getNumReady(), (int) feedBuffer.size()));
+        if (n == 0)
+            break;
+        push (feedBuffer.data(), n);
+        total += n;
+    }
+
+    if (total == 0)
+        pushZeros (silenceSamplesPerTick (sampleRate));
+
+    analyse (sampleRate);
+}
