@@ -67,7 +67,7 @@ EqPanel::EqPanel (Tessara& processor)
                       "The centre of the " + n + " band - the frequency it cuts or boosts most. (Or drag its dot on the curve.)");
         qev::setHelp (*bandwidthKnobs[b], name + " Bandwidth",
                       "How wide the " + n + " band is, in octaves. Small = a narrow notch; large = a broad, gentle change. (Or "
-                      "mouse wheel on its dot.)");
+                                            "mouse wheel on its dot.)");
         qev::setHelp (*gainKnobs[b], name + " Gain",
                       "How much the " + n + " band cuts (-) or boosts (+). At 0 dB it does nothing. (Or drag its dot up and down.)");
     }
