@@ -3,6 +3,7 @@
 #include "engine/Tessara.h"
 #include "kit/kast/LookAndFeel.h"
 #include "kit/qev/InfoStrip.h"
+#include "panels/StagePanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -48,7 +49,20 @@ public:
     void stageWindowClosedByUser();
 
     //==============================================================================
-    // Stage order and solo.
+    // Stage panels, stage order and solo.
+
+    // The seven panels in chain-member order: INPUT, De-Esser, Expander,
+    // Compressor, EQ, Limiter, OUTPUT (null where a stage has no panel).
+    std::array<StagePanel*, 7> stagePanels() const;
+    // The panel of a stage switch id ("loudnessOn": the OUTPUT panel), or null.
+    StagePanel* panelForStage (const char* switchId) const;
+    int panelWidth (const ModulePanel* panel) const;
+    // INPUT, the five movable panels in the given order, OUTPUT.
+    std::array<StagePanel*, 7> panelsInChainOrder (const StageOrder& order) const;
+    void layoutPanels (const StageOrder& order, bool animate);
+    // Header drags of the movable panels.
+    void panelDragged (ModulePanel* panel, const juce::MouseEvent& e, ModulePanel::DragPhase phase);
+
     void toggleSolo (const char* switchId);
     bool isSoloed (const char* switchId) const;
     StageOrder currentStageOrder() const;
@@ -93,6 +107,10 @@ public:
 
     juce::Rectangle<int> chainBounds, headerBounds, panelBounds, dragBandBounds;
     double lastTickMs = 0.0;
+    std::array<StagePanel*, 5> movablePanels {};
+    StagePanel* draggedPanel = nullptr;
+    int draggedStage = 0;
+    int grabOffset = 0;
     StageOrder pendingOrder { 0, 0, 0, 0, 0 };
     StageOrder laidOutOrder { 0, 0, 0, 0, 0 };
     const char* popupStage = nullptr;
@@ -108,6 +126,8 @@ public:
 private:
     void layoutFull();
     int outputPanelWidth() const;
+    void setUpPanels();
+    void endDrag();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoiceContent)
 };
