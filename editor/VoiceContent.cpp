@@ -185,8 +185,16 @@ void VoiceContent::layoutFull()
     layoutPanels (currentStageOrder(), false);
 }
 
+juce::Rectangle<int> VoiceContent::slimNameBounds()
+{
+    const auto font = qev::UiFonts::displayFont (17.0f).withExtraKerningFactor (0.14f);
+    const int l = juce::jmin (106, (int) std::nearbyint (font.getStringWidthFloat ("K-76")) + 2);
+    return { 224 - l, 8, l, 26 };
+}
+
 void VoiceContent::layoutSlim()
 {
+    // The strip takes slimNameBounds() for its name once it is built.
     slimStrip.setBounds (0, 0, slimWidth, slimHeight);
     bypassButton.setBounds (8, 116, 60, 26);
     fullButton.setBounds (78, 116, 42, 26);

@@ -34,6 +34,9 @@ public:
     // Views, window size, Stage View.
     void setViewMode (int mode); // 0 FULL, 1 SLIM
     void layoutSlim();
+    // Where the slim strip draws the product name: right-aligned to x 224,
+    // right of the wordmark, as wide as "K-76" needs (at most 106).
+    static juce::Rectangle<int> slimNameBounds();
     void showZoomMenu();
     void setStageWindowOpen (bool open);
     void updateViewButtons();
@@ -97,8 +100,10 @@ public:
     // it exists the SLIM view shows its layout with an empty strip.
     juce::Component slimStrip;
     juce::TextButton stageButton { "STAGE" };
-    // Stage View seam: the Stage View window goes here; until it exists
-    // STAGE opens nothing.
+    // Stage View seam: setStageWindowOpen makes the Stage View window here
+    // (a component, so its own type can stay behind this pointer), and its
+    // close button calls stageWindowClosedByUser. Until it exists STAGE
+    // opens nothing.
     std::unique_ptr<juce::Component> stageWindow;
     qev::InfoStrip infoStrip;
     juce::TextButton zoomButton { "100%" };
