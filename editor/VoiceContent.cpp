@@ -38,7 +38,11 @@ constexpr int zoomMenuIds[] { 50, 75, 90, 100, 125, 150, 200 };
 
 VoiceContent::VoiceContent (Tessara& p)
     : processor (p),
-      infoStrip (*this)
+      infoStrip (*this),
+      inputPanel (p.getParameterState()),
+      expanderPanel (p.getParameterState()),
+      compressorPanel (p.getParameterState()),
+      limiterPanel (p.getParameterState())
 {
     lookAndFeel.setColour (juce::ResizableWindow::backgroundColourId, juce::Colour (kast::colours::window));
 
@@ -451,7 +455,8 @@ void VoiceContent::setUpPanels()
 
 std::array<StagePanel*, 7> VoiceContent::stagePanels() const
 {
-    return { nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr };
+    auto* self = const_cast<VoiceContent*> (this);
+    return { &self->inputPanel, nullptr, &self->expanderPanel, &self->compressorPanel, nullptr, &self->limiterPanel, nullptr };
 }
 
 StagePanel* VoiceContent::panelForStage (const char* switchId) const

@@ -3,6 +3,10 @@
 #include "engine/Tessara.h"
 #include "kit/kast/LookAndFeel.h"
 #include "kit/qev/InfoStrip.h"
+#include "panels/CompressorPanel.h"
+#include "panels/ExpanderPanel.h"
+#include "panels/InputPanel.h"
+#include "panels/LimiterPanel.h"
 #include "panels/StagePanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -109,6 +113,12 @@ public:
     juce::TextButton zoomButton { "100%" };
     juce::TextButton bypassButton { "BYPASS" };
     std::unique_ptr<juce::ButtonParameterAttachment> bypassAttachment;
+    // The seven stage panels in chain-member order. A stage whose panel is
+    // not built yet leaves its slot empty.
+    InputPanel inputPanel;
+    ExpanderPanel expanderPanel;
+    CompressorPanel compressorPanel;
+    LimiterPanel limiterPanel;
 
     juce::Rectangle<int> chainBounds, headerBounds, panelBounds, dragBandBounds;
     double lastTickMs = 0.0;
