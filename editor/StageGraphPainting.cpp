@@ -47,6 +47,7 @@ struct LegendEntry
     std::function<void (juce::Graphics&, float)> swatch; // draws the 14 px swatch at x
 };
 
+// An entry whose text would not fit the room left is not drawn, nor any after it.
 void drawLegend (juce::Graphics& g, float x, float room, std::initializer_list<LegendEntry> entries)
 {
     const auto font = kast::ThemeFonts::labelFont (11.0f);
@@ -54,9 +55,11 @@ void drawLegend (juce::Graphics& g, float x, float room, std::initializer_list<L
     for (const auto& entry : entries)
     {
         const float s = std::min (room, 14.0f);
+        const float gap = std::min (room - s, 6.0f);
+        if (font.getStringWidthFloat (entry.text) > room - s - gap)
+            return;
         entry.swatch (g, x + (s - 14.0f) / 2.0f);
         room -= s;
-        const float gap = std::min (room, 6.0f);
         x += s + gap;
         room -= gap;
         g.setColour (greyText);
@@ -144,7 +147,8 @@ void StageGraph::drawBackground (juce::Graphics& g)
     g.setColour (alphaByte (white, 0x24));
     g.fillRect (juce::Rectangle<float> (0.0f, (float) nearest (curveY (0.0f)), w - 42.0f, 1.0f));
 
-    drawLegend (g, 206.0f, 320.0f,
+    // The second legend ends before the FINE/SMOOTH switch, which narrow graphs bring close.
+    drawLegend (g, 206.0f, juce::jlimit (0.0f, 320.0f, w - 132.0f - 8.0f - 206.0f),
                 { { "PEAK",
                     [] (juce::Graphics& gg, float x) {
                         gg.setColour (lightText.withAlpha (0.4f));

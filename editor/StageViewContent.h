@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 
 class Tessara;
 namespace k76
@@ -61,6 +62,20 @@ public:
 
     // |v| with one decimal and " dB", a leading "−" (U+2212) from -0.05 down.
     static juce::String valueText (float v);
+
+    // The value row of a stage box ("OFF" while the stage is off).
+    juce::String boxValue (int code) const;
+    bool boxIsOn (int code) const;
+
+    // A dynamics stage's transfer curve (codes 1 Expander, 2 Compressor,
+    // 4 Limiter) in dB, with the operating point for its shown reduction r.
+    struct TransferCurve
+    {
+        float threshold = 0.0f;
+        float operating = 0.0f;
+        std::function<float (float)> out;
+    };
+    TransferCurve transferCurve (int code, float r) const;
 
     StageGraph& getGraph() noexcept { return graph; }
     juce::Rectangle<int> getTitleBounds() const noexcept { return titleBounds; }

@@ -35,6 +35,68 @@ juce::String StageViewContent::valueText (float v)
     return (v <= -0.05f ? minusSign + magnitude : magnitude) + " dB";
 }
 
+bool StageViewContent::boxIsOn (int code) const
+{
+    const int s = chainEntry (code).curveStage;
+    return s >= 0 ? graph.onAmount[(size_t) s] > 0.5f : processor.getRawValue (ids::outputOn) > 0.5f;
+}
+
+juce::String StageViewContent::boxValue (int code) const
+{
+    if (! boxIsOn (code))
+        return "OFF";
+    switch (code)
+    {
+        case -1:
+            return processor.getRawValue (ids::inputClarify) <= 0.0f ? juce::String ("OFF") : valueText (-graph.clarifyMaxCut());
+        case 0:
+        case 1:
+        case 2:
+        case 4:
+            return valueText (-graph.reduction[(size_t) chainEntry (code).curveStage]);
+        case 3:
+        {
+            int n = 0;
+            for (const char* id : { ids::eqLowGain, ids::eqMidGain, ids::eqHighGain })
+                n += std::abs (processor.getRawValue (id)) >= 0.1f ? 1 : 0;
+            return n == 0 ? juce::String ("FLAT") : juce::String (n) + (n == 1 ? " band" : " bands");
+        }
+        default:
+            return graph.outputLevel <= -99.0f ? minusSign + "inf" : valueText (graph.outputLevel);
+    }
+}
+
+StageViewContent::TransferCurve StageViewContent::transferCurve (int code, float r) const
+{
+    TransferCurve c;
+    const bool active = r > 0.05f;
+    const float input = graph.inputLevel;
+    if (code == 1)
+    {
+        const float t = processor.getRawValue (ids::expanderThreshold), ratio = processor.getRawValue (ids::expanderRatio),
+                    range = processor.getRawValue (ids::expanderRange);
+        c.threshold = t;
+        c.out = [=] (float in) { return in >= t ? in : in - std::min ((t - in) * (ratio - 1.0f), range); };
+        c.operating = (active && ratio > 1.0f) ? t - r / (ratio - 1.0f) : std::max (t, input);
+    }
+    else if (code == 2)
+    {
+        const float t = processor.getRawValue (ids::compressorThreshold), ratio = processor.getRawValue (ids::compressorRatio);
+        c.threshold = t;
+        c.out = [=] (float in) { return in <= t ? in : t + (in - t) / ratio; };
+        c.operating = (active && ratio > 1.0f) ? t + r / (1.0f - 1.0f / ratio) : std::min (t, input);
+    }
+    else
+    {
+        const float t = processor.getRawValue (ids::limiterThreshold);
+        const float slope = k76::ratioTaper (processor.getRawValue (ids::limiterRatio));
+        c.threshold = t;
+        c.out = [=] (float in) { return in - std::max (in - t, 0.0f) * slope; };
+        c.operating = (active && slope > 0.01f) ? t + r / slope : std::min (t, input);
+    }
+    return c;
+}
+
 void StageViewContent::paintStageBox (juce::Graphics& g, juce::Rectangle<int> bounds, int code, bool first)
 {
     const auto entry = chainEntry (code);
@@ -42,7 +104,7 @@ void StageViewContent::paintStageBox (juce::Graphics& g, juce::Rectangle<int> bo
     const Colour colour (entry.colour);
     const bool soloed = graph.soloStage >= 0 && s == graph.soloStage;
     const bool hovered = s >= 0 && s == graph.hoverStage;
-    const bool on = s >= 0 ? graph.onAmount[(size_t) s] > 0.5f : processor.getRawValue (ids::outputOn) > 0.5f;
+    const bool on = boxIsOn (code);
 
     const int focus = graph.focusStage();
     const float dim = (focus < 0 || s == focus) ? 1.0f : 0.45f;
@@ -83,8 +145,10 @@ void StageViewContent::paintStageBox (juce::Graphics& g, juce::Rectangle<int> bo
     const float nameGap = std::min (iw - dw, 6.0f);
     g.setColour (lightText.withAlpha (on ? 1.0f : 0.5f));
     g.setFont (kast::ThemeFonts::condensedFont (11.4f, 1).withExtraKerningFactor (0.1f));
-    g.drawText (entry.name, juce::Rectangle<float> (x + 8.0f + dw + nameGap, ty, iw - dw - nameGap, nh),
-                juce::Justification::centredLeft, false);
+    // Narrow boxes (the smallest window) squeeze a long name rather than cut it.
+    g.drawFittedText (entry.name,
+                      juce::Rectangle<float> (x + 8.0f + dw + nameGap, ty, iw - dw - nameGap, nh).getSmallestIntegerContainer(),
+                      juce::Justification::centredLeft, 1, 0.7f);
 
     // Body: the well with the drawing, then the value row.
     const float rest = std::max (h - 12.0f, 0.0f) - nh;
@@ -98,50 +162,34 @@ void StageViewContent::paintStageBox (juce::Graphics& g, juce::Rectangle<int> bo
     kast::drawInsetRim (g, well, 1.6f);
 
     const juce::Rectangle<float> d (x + 12.0f, wellY + 5.0f, std::max (iw - 8.0f, 0.0f), std::max (wh - 10.0f, 0.0f));
-    juce::String caption, value;
+    const char* caption = "GR";
     switch (code)
     {
         case -1:
             caption = "CLARIFY";
-            value = processor.getRawValue (ids::inputClarify) <= 0.0f ? juce::String ("OFF") : valueText (-graph.clarifyMaxCut());
             paintMiniCurve (g, d, m, 100.0f, 1000.0f, -8.0f, 1.0f, [this] (float f) { return graph.clarifyCurve (f); }, 0.0f);
             break;
         case 0:
-            caption = "GR";
-            value = valueText (-graph.reduction[StageGraph::deEssStage]);
             paintMiniCurve (g, d, m, 500.0f, 20000.0f, -10.0f, 1.0f, [this] (float f) { return graph.deEsserCurve (f); },
                             graph.deEsserFrequency);
             break;
         case 1:
         case 2:
         case 4:
-        {
-            caption = "GR";
-            const int stage = entry.curveStage;
-            value = valueText (-graph.reduction[(size_t) stage]);
-            paintTransferCurve (g, d, m, code, graph.reduction[(size_t) stage]);
+            paintTransferCurve (g, d, m, code, graph.reduction[(size_t) entry.curveStage]);
             break;
-        }
         case 3:
-        {
             caption = "CURVE";
-            int n = 0;
-            for (const char* id : { ids::eqLowGain, ids::eqMidGain, ids::eqHighGain })
-                n += std::abs (processor.getRawValue (id)) >= 0.1f ? 1 : 0;
-            value = n == 0 ? juce::String ("FLAT") : juce::String (n) + (n == 1 ? " band" : " bands");
             paintMiniCurve (
                 g, d, m, 20.0f, 20000.0f, -12.0f, 12.0f,
                 [this] (float f) { return graph.eqCurve (f) * graph.onAmount[StageGraph::eqStage]; }, 0.0f);
             break;
-        }
         default:
             caption = "LEVEL";
-            value = graph.outputLevel <= -99.0f ? minusSign + "inf" : valueText (graph.outputLevel);
             paintOutputMeter (g, d, m);
             break;
     }
-    if (! on)
-        value = "OFF";
+    const auto value = boxValue (code);
 
     const auto font = kast::ThemeFonts::labelFont (10.0f);
     g.setFont (font);
@@ -178,7 +226,7 @@ void StageViewContent::paintMiniCurve (juce::Graphics& g, juce::Rectangle<float>
     {
         const float f = fLo * std::pow (fHi / fLo, (px - x) / w);
         const juce::Point<float> p (px, yOf (curve (f)));
-        if (path.isEmpty())
+        if (px == x)
             path.startNewSubPath (p);
         else
             path.lineTo (p);
@@ -198,34 +246,9 @@ void StageViewContent::paintTransferCurve (juce::Graphics& g, juce::Rectangle<fl
     const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     const auto xOf = [=] (float v) { return x + (juce::jlimit (-80.0f, 0.0f, v) + 80.0f) * w / 80.0f; };
     const auto yOf = [=] (float v) { return y + h - (juce::jlimit (-80.0f, 0.0f, v) + 80.0f) * h / 80.0f; };
-    const bool active = r > 0.05f;
-    const float input = graph.inputLevel;
-
-    float threshold = 0.0f, operating = 0.0f;
-    std::function<float (float)> out;
-    if (code == 1)
-    {
-        const float t = processor.getRawValue (ids::expanderThreshold), ratio = processor.getRawValue (ids::expanderRatio),
-                    range = processor.getRawValue (ids::expanderRange);
-        threshold = t;
-        out = [=] (float in) { return in >= t ? in : in - std::min ((t - in) * (ratio - 1.0f), range); };
-        operating = (active && ratio > 1.0f) ? t - r / (ratio - 1.0f) : std::max (t, input);
-    }
-    else if (code == 2)
-    {
-        const float t = processor.getRawValue (ids::compressorThreshold), ratio = processor.getRawValue (ids::compressorRatio);
-        threshold = t;
-        out = [=] (float in) { return in <= t ? in : t + (in - t) / ratio; };
-        operating = (active && ratio > 1.0f) ? t + r / (1.0f - 1.0f / ratio) : std::min (t, input);
-    }
-    else
-    {
-        const float t = processor.getRawValue (ids::limiterThreshold);
-        const float slope = k76::ratioTaper (processor.getRawValue (ids::limiterRatio));
-        threshold = t;
-        out = [=] (float in) { return in - std::max (in - t, 0.0f) * slope; };
-        operating = (active && slope > 0.01f) ? t + r / slope : std::min (t, input);
-    }
+    const auto curve = transferCurve (code, r);
+    const float threshold = curve.threshold, operating = curve.operating;
+    const auto& out = curve.out;
 
     g.setColour (alphaByte (white, 0x12));
     g.drawLine (x, y + h, x + w, y, 1.0f);
@@ -233,17 +256,17 @@ void StageViewContent::paintTransferCurve (juce::Graphics& g, juce::Rectangle<fl
     g.setColour (m.withMultipliedAlpha (0.25f));
     g.fillRect (juce::Rectangle<float> (xOf (threshold), y, 1.0f, h));
 
-    juce::Path curve;
+    juce::Path path;
     for (int in = -80; in <= 0; ++in)
     {
         const juce::Point<float> p (xOf ((float) in), yOf (out ((float) in)));
         if (in == -80)
-            curve.startNewSubPath (p);
+            path.startNewSubPath (p);
         else
-            curve.lineTo (p);
+            path.lineTo (p);
     }
     g.setColour (m);
-    g.strokePath (curve, juce::PathStrokeType (1.5f));
+    g.strokePath (path, juce::PathStrokeType (1.5f));
 
     if (operating > -79.0f)
     {
