@@ -85,9 +85,9 @@ float StageGraph::eqCurve (float f) const
 
 float StageGraph::deEsserCurve (float f) const
 {
-    const double r = reduction[deEssStage];
-    if (r <= 0.001)
+    if (reduction[deEssStage] <= 0.001f)
         return 0.0f;
+    const double r = reduction[deEssStage];
 
     const double w = (double) f / deEsserFrequency;
     const std::complex<double> z = 1.0 / std::complex<double> (1.0 - w * w, w / 0.72);

@@ -431,7 +431,8 @@ void StageGraph::paintReadout (juce::Graphics& g)
     std::vector<Row> rows;
     rows.push_back ({ f >= 1000.0f ? juce::String (f / 1000.0f, f >= 10000.0f ? 1 : 2) + " kHz"
                                    : juce::String (juce::roundToInt (f)) + " Hz",
-                      {}, lightText });
+                      {},
+                      lightText });
     rows.push_back ({ "VOICE", gainText (level) + " dB", alphaByte (lightText, 0xcc) });
     for (int i = 0; i < numCurveStages; ++i)
     {

@@ -280,8 +280,8 @@ void StageViewContent::advanceFrameBy (double seconds)
 
         const bool bypassed = processor.getRawValue (ids::bypass) > 0.5f;
         static constexpr const char* switches[StageGraph::numCurveStages] { ids::expanderOn, ids::compressorOn,
-                                                                            ids::limiterOn,  ids::inputOn,
-                                                                            ids::eqOn,       ids::deEsserOn };
+                                                                            ids::limiterOn, ids::inputOn,
+                                                                            ids::eqOn, ids::deEsserOn };
         const float onStep = 1.0f - std::exp (-dt / 0.08f);
         for (int i = 0; i < StageGraph::numCurveStages; ++i)
         {

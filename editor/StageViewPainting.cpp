@@ -167,11 +167,13 @@ void StageViewContent::paintStageBox (juce::Graphics& g, juce::Rectangle<int> bo
     {
         case -1:
             caption = "CLARIFY";
-            paintMiniCurve (g, d, m, 100.0f, 1000.0f, -8.0f, 1.0f, [this] (float f) { return graph.clarifyCurve (f); }, 0.0f);
+            paintMiniCurve (
+                g, d, m, 100.0f, 1000.0f, -8.0f, 1.0f, [this] (float f) { return graph.clarifyCurve (f); }, 0.0f);
             break;
         case 0:
-            paintMiniCurve (g, d, m, 500.0f, 20000.0f, -10.0f, 1.0f, [this] (float f) { return graph.deEsserCurve (f); },
-                            graph.deEsserFrequency);
+            paintMiniCurve (
+                g, d, m, 500.0f, 20000.0f, -10.0f, 1.0f, [this] (float f) { return graph.deEsserCurve (f); },
+                graph.deEsserFrequency);
             break;
         case 1:
         case 2:
