@@ -1,6 +1,7 @@
 #include "engine/ParameterText.h"
 
 #include <cmath>
+#include <limits>
 
 namespace k76
 {
@@ -110,7 +111,11 @@ float numberFromText (const juce::String& text)
     if (! anyDigit)
         return 0.0f;
 
-    return static_cast<float> (juce::String (start, p).getDoubleValue());
+    // A run of digits too long for a float gives no number either.
+    const double number = juce::String (start, p).getDoubleValue();
+    if (! std::isfinite (number) || std::abs (number) > (double) std::numeric_limits<float>::max())
+        return 0.0f;
+    return static_cast<float> (number);
 }
 
 float timeFromText (const juce::String& text)

@@ -16,6 +16,9 @@ juce::String frequencyText (float hertz);
 juce::String lufsText (float value);
 juce::String expanderRangeText (float value);
 
+// The text's leading number ([sign] digits [. digits] after white space);
+// text that gives no finite number (none at all, "nan", "inf", a run of
+// digits too long for a float) reads 0.
 float numberFromText (const juce::String& text);
 float timeFromText (const juce::String& text);
 float frequencyFromText (const juce::String& text);

@@ -143,6 +143,8 @@ void Tessara::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPer
 
     inputDry.setSize (2, maxBlock);
     dryBuffer.setSize (2, maxBlock);
+    scratch.setSize ((int) numScratch, maxBlock);
+    scratch.clear();
     inputDry.clear();
     dryBuffer.clear();
 
@@ -860,6 +862,11 @@ void Tessara::processInputStage (juce::AudioBuffer<float>& chunk, int numChannel
     }
 }
 
+//==============================================================================
+// The signal path: INPUT, the five stages in the current order, OUTPUT, the
+// loudness section, bypass, meters. Each section runs over the chunk (or
+// over runs of it where something changes at one frame) and hands per-frame
+// values to the next one through the scratch buffers.
 void Tessara::processChunk (juce::AudioBuffer<float>& chunk, bool markedSilent) noexcept
 {
     const juce::ScopedNoDenormals noDenormals;
@@ -896,19 +903,57 @@ void Tessara::processChunk (juce::AudioBuffer<float>& chunk, bool markedSilent) 
     for (int c = 0; c < numChannels; ++c)
         meters.inputStagePeak[c] = chunk.getMagnitude (c, 0, n);
 
+    Signal signal { chunk.getWritePointer (0), nullptr, n, numChannels };
+    if (numChannels > 1)
+    {
+        signal.right = chunk.getWritePointer (1);
+    }
+    else
+    {
+        signal.right = scratchFor (monoRight);
+        juce::FloatVectorOperations::copy (signal.right, signal.left, n);
+    }
+
+    const bool tapsOn = panelTapsOn.load() && (int) eqCapture.size() >= n;
+    processStages (signal, meters, tapsOn);
+    processListen (signal);
+    processOutputStage (signal);
+    processLoudness (signal);
+    processBypass (signal, meters);
+
+    if (feedOn)
+        graphOutputTap.pushMixdown (chunk.getArrayOfReadPointers(), numChannels, n);
+
+    if (tapsOn)
+    {
+        eqTap.pushSamples (eqCapture.data(), n);
+        deEsserTap.pushSamples (deEsserCapture.data(), n);
+    }
+
+    if (numChannels == 1)
+    {
+        meters.inputPeak[1] = meters.inputPeak[0];
+        meters.inputStagePeak[1] = meters.inputStagePeak[0];
+        meters.outputPeak[1] = meters.outputPeak[0];
+    }
+
+    publishChunkMeters (meters, feedOn);
+    publishLatestValues();
+}
+
+void Tessara::processStages (Signal signal, ChunkMeters& meters, bool tapsOn) noexcept
+{
+    const int n = signal.numSamples;
+
+    // Order fade: out over 8 ms, switch at silence, back in over 8 ms. The
+    // new order takes over from the frame at which the fade reaches 0.
     const StageOrder requested = decodeStageOrder();
     const float fadeStep = (float) (1.0 / (sampleRate * 0.008));
-    const bool tapsOn = panelTapsOn.load() && (int) eqCapture.size() >= n;
-    const bool bypassMoving = bypassRamp.isSmoothing() || bypassRamp.getTargetValue() > 0.0f;
-    float* out[2] = { chunk.getWritePointer (0), chunk.getWritePointer (numChannels > 1 ? 1 : 0) };
-    const float* dry[2] = { dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (numChannels > 1 ? 1 : 0) };
-
+    float* fade = scratchFor (fadeGain);
+    const StageOrder orderBefore = currentOrder;
+    int switchAt = n;
     for (int i = 0; i < n; ++i)
     {
-        float L = out[0][i];
-        float R = numChannels > 1 ? out[1][i] : L;
-
-        // Order fade: out over 8 ms, switch at silence, back in over 8 ms.
         if (requested == currentOrder)
         {
             orderFade = std::min (1.0f, orderFade + fadeStep);
@@ -917,9 +962,220 @@ void Tessara::processChunk (juce::AudioBuffer<float>& chunk, bool markedSilent) 
         {
             orderFade = std::max (0.0f, orderFade - fadeStep);
             if (orderFade <= 0.0f)
+            {
                 currentOrder = requested;
+                switchAt = i;
+            }
+        }
+        fade[i] = orderFade;
+    }
+
+    juce::FloatVectorOperations::clear (scratchFor (listenLeft), n);
+    juce::FloatVectorOperations::clear (scratchFor (listenRight), n);
+
+    // Each stage over a run of frames, in the order in force there.
+    for (const int s : orderBefore)
+        processStage (s, signal, 0, switchAt, meters, tapsOn);
+    for (const int s : currentOrder)
+        processStage (s, signal, switchAt, n, meters, tapsOn);
+}
+
+namespace
+{
+// One reorderable stage over frames [from, to): its on ramp, the reset when
+// it comes on, the crossfade with its own input while the ramp moves, its
+// meter reading and the display taps before the de-esser and after the EQ.
+// processFrame (left, right, i) processes frame i in place and returns the
+// stage's reading.
+template <typename ProcessFrame, typename Reset>
+void runStage (juce::SmoothedValue<float>& ramp, bool& active, Reset&& reset, ProcessFrame&& processFrame, float* left,
+               float* right, int from, int to, float& meterMax, float* tapBefore, float* tapAfter) noexcept
+{
+    for (int i = from; i < to; ++i)
+    {
+        const bool moving = ramp.isSmoothing();
+        const float b = ramp.getNextValue();
+        float& L = left[i];
+        float& R = right[i];
+
+        if (b <= 0.0f && ! moving)
+        {
+            active = false;
+            if (tapBefore != nullptr)
+                tapBefore[i] = (L + R) * 0.5f;
+            else if (tapAfter != nullptr)
+                tapAfter[i] = (L + R) * 0.5f;
+            continue;
         }
 
+        if (! active)
+        {
+            reset();
+            active = true;
+        }
+
+        const float inL = L, inR = R;
+        if (tapBefore != nullptr)
+            tapBefore[i] = (inL + inR) * 0.5f;
+
+        const float reading = processFrame (L, R, i);
+
+        if (b < 1.0f)
+        {
+            L = inL + b * (L - inL);
+            R = inR + b * (R - inR);
+        }
+        meterMax = std::max (meterMax, reading * b);
+
+        if (tapAfter != nullptr)
+            tapAfter[i] = (L + R) * 0.5f;
+    }
+}
+} // namespace
+
+void Tessara::processStage (int stage, Signal signal, int from, int to, ChunkMeters& meters, bool tapsOn) noexcept
+{
+    if (from >= to)
+        return;
+
+    auto& ramp = stageRamps[stage];
+    bool& active = stageActive[stage];
+    float& meterMax = meters.stageMax[stage];
+    float* tapBefore = tapsOn && stage == 0 ? deEsserCapture.data() : nullptr;
+    float* tapAfter = tapsOn && stage == 3 ? eqCapture.data() : nullptr;
+    float* L = signal.left;
+    float* R = signal.right;
+
+    switch (stage)
+    {
+        case 0:
+        {
+            float* listenL = scratchFor (listenLeft);
+            float* listenR = scratchFor (listenRight);
+            runStage (
+                ramp, active, [this] { deEsser.reset(); },
+                [&] (float& l, float& r, int i) {
+                    const float reading = deEsser.processSample (l, r);
+                    listenL[i] = deEsser.getListenLeft();
+                    listenR[i] = deEsser.getListenRight();
+                    return reading;
+                },
+                L, R, from, to, meterMax, tapBefore, tapAfter);
+            break;
+        }
+        case 1:
+            runStage (
+                ramp, active, [this] { expander.reset(); }, [this] (float& l, float& r, int) { return expander.processSample (l, r); },
+                L, R, from, to, meterMax, tapBefore, tapAfter);
+            break;
+        case 2:
+            runStage (
+                ramp, active, [this] { compressor.reset(); },
+                [this] (float& l, float& r, int) {
+                    compressor.processSample (l, r);
+                    return compressor.getReduction();
+                },
+                L, R, from, to, meterMax, tapBefore, tapAfter);
+            break;
+        case 3:
+            runStage (
+                ramp, active, [this] { eq.reset(); },
+                [this] (float& l, float& r, int) {
+                    eq.processSample (l, r);
+                    return 0.0f;
+                },
+                L, R, from, to, meterMax, tapBefore, tapAfter);
+            break;
+        default:
+            runStage (
+                ramp, active, [this] { limiter.reset(); },
+                [this] (float& l, float& r, int) {
+                    limiter.processSample (l, r);
+                    return limiter.getReduction();
+                },
+                L, R, from, to, meterMax, tapBefore, tapAfter);
+            break;
+    }
+}
+
+// The de-esser's listen signal in place of the stages' output, as its ramp says.
+void Tessara::processListen (Signal signal) noexcept
+{
+    if (! listenRamp.isSmoothing() && listenRamp.getTargetValue() <= 0.0f)
+        return;
+
+    const float* listenL = scratchFor (listenLeft);
+    const float* listenR = scratchFor (listenRight);
+    for (int i = 0; i < signal.numSamples; ++i)
+    {
+        const float c = listenRamp.getNextValue();
+        if (c > 0.0f)
+        {
+            signal.left[i] = signal.left[i] + c * (listenL[i] - signal.left[i]);
+            signal.right[i] = signal.right[i] + c * (listenR[i] - signal.right[i]);
+        }
+    }
+}
+
+// OUTPUT: the phase align all-pass, and the level's share of the output gain
+// (applied by the loudness section in the same multiply as its own gain).
+void Tessara::processOutputStage (Signal signal) noexcept
+{
+    float* share = scratchFor (outputShare);
+    for (int i = 0; i < signal.numSamples; ++i)
+    {
+        const float level = outputGain.getNextValue();
+        const float outputOn = outputOnRamp.getNextValue();
+        const float p = phaseAlignRamp.getNextValue() * outputOn;
+        if (p > 0.0f)
+        {
+            phaseAlign.statesZero = false;
+            const float xl = signal.left[i], xr = signal.right[i];
+            const float apL = xl - 2.0f * phaseAlign.filters[0].tick (xl).bp;
+            const float apR = xr - 2.0f * phaseAlign.filters[1].tick (xr).bp;
+            signal.left[i] = xl + p * (apL - xl);
+            signal.right[i] = xr + p * (apR - xr);
+        }
+        else if (! phaseAlign.statesZero)
+        {
+            for (auto& f : phaseAlign.filters)
+                f.reset();
+            phaseAlign.statesZero = true;
+        }
+        share[i] = outputOn * (level - 1.0f) + 1.0f;
+    }
+}
+
+// The loudness section: gain, ceiling limiter, meters and rider. It runs in
+// runs that end where the loudness meter completes a block (the rider's new
+// gain acts from the next frame on) or where the meters start again (the
+// ceiling limiter's reduction is cleared after that frame).
+void Tessara::processLoudness (Signal signal) noexcept
+{
+    for (int from = 0; from < signal.numSamples;)
+    {
+        const int to = applyLoudnessGain (signal, from, signal.numSamples);
+        ceilingLimiter.process (signal.left + from, signal.right + from, scratchFor (ceilingMix) + from, to - from);
+        meterLoudness (signal, from, to);
+        from = to;
+    }
+}
+
+// The output gain over frames from..: OUTPUT's level, the loudness gain and
+// the order fade in one multiply. Returns where the run ends.
+int Tessara::applyLoudnessGain (Signal signal, int from, int to) noexcept
+{
+    if (metersRunning)
+        to = std::min (to, from + loudnessMeter.samplesToBlockEnd());
+
+    const float* share = scratchFor (outputShare);
+    const float* fade = scratchFor (fadeGain);
+    float* mix = scratchFor (loudnessMix);
+    float* amount = scratchFor (ceilingMix);
+    bool running = metersRunning;
+
+    for (int i = from; i < to; ++i)
+    {
         const float w = loudnessOnRamp.getNextValue();
         const float a = ceilingEnableRamp.getNextValue();
         loudnessGain = (loudnessGain - loudnessGainTarget) * loudnessGainCoeff + loudnessGainTarget;
@@ -930,160 +1186,100 @@ void Tessara::processChunk (juce::AudioBuffer<float>& chunk, bool markedSilent) 
             appliedGain = std::pow (10.0f, g / 20.0f);
         }
 
-        float listenL = 0.0f, listenR = 0.0f;
-        for (const int s : currentOrder)
-        {
-            auto& ramp = stageRamps[s];
-            const bool moving = ramp.isSmoothing();
-            const float b = ramp.getNextValue();
-
-            if (b <= 0.0f && ! moving)
-            {
-                stageActive[s] = false;
-                if (tapsOn && s == 0)
-                    deEsserCapture[(size_t) i] = (L + R) * 0.5f;
-                else if (tapsOn && s == 3)
-                    eqCapture[(size_t) i] = (L + R) * 0.5f;
-                continue;
-            }
-
-            if (! stageActive[s])
-            {
-                switch (s)
-                {
-                    case 0:
-                        deEsser.reset();
-                        break;
-                    case 1:
-                        expander.reset();
-                        break;
-                    case 2:
-                        compressor.reset();
-                        break;
-                    case 3:
-                        eq.reset();
-                        break;
-                    default:
-                        limiter.reset();
-                        break;
-                }
-                stageActive[s] = true;
-            }
-
-            const float inL = L, inR = R;
-            if (tapsOn && s == 0)
-                deEsserCapture[(size_t) i] = (inL + inR) * 0.5f;
-
-            float reading = 0.0f;
-            switch (s)
-            {
-                case 0:
-                    reading = deEsser.processSample (L, R);
-                    listenL = deEsser.getListenLeft();
-                    listenR = deEsser.getListenRight();
-                    break;
-                case 1:
-                    reading = expander.processSample (L, R);
-                    break;
-                case 2:
-                    compressor.processSample (L, R);
-                    reading = compressor.getReduction();
-                    break;
-                case 3:
-                    eq.processSample (L, R);
-                    break;
-                default:
-                    limiter.processSample (L, R);
-                    reading = limiter.getReduction();
-                    break;
-            }
-
-            if (b < 1.0f)
-            {
-                L = inL + b * (L - inL);
-                R = inR + b * (R - inR);
-            }
-            meters.stageMax[s] = std::max (meters.stageMax[s], reading * b);
-
-            if (tapsOn && s == 3)
-                eqCapture[(size_t) i] = (L + R) * 0.5f;
-        }
-
-        const float c = listenRamp.getNextValue();
-        if (c > 0.0f)
-        {
-            L = L + c * (listenL - L);
-            R = R + c * (listenR - R);
-        }
-
-        // OUTPUT.
-        const float level = outputGain.getNextValue();
-        const float outputOn = outputOnRamp.getNextValue();
-        const float p = phaseAlignRamp.getNextValue() * outputOn;
-        if (p > 0.0f)
-        {
-            phaseAlign.statesZero = false;
-            const float xl = L, xr = R;
-            const float apL = xl - 2.0f * phaseAlign.filters[0].tick (xl).bp;
-            const float apR = xr - 2.0f * phaseAlign.filters[1].tick (xr).bp;
-            L = xl + p * (apL - xl);
-            R = xr + p * (apR - xr);
-        }
-        else if (! phaseAlign.statesZero)
-        {
-            for (auto& f : phaseAlign.filters)
-                f.reset();
-            phaseAlign.statesZero = true;
-        }
-
-        const float o = outputOn * (level - 1.0f) + 1.0f;
-        const float total = (o + w * (1.0f - o)) * appliedGain * orderFade;
+        const float o = share[i];
+        const float total = (o + w * (1.0f - o)) * appliedGain * fade[i];
+        float& L = signal.left[i];
+        float& R = signal.right[i];
         L *= total;
         R *= total;
 
         if (w > 0.0f)
             energyAfterGain += (double) L * L + (double) R * R;
 
-        ceilingLimiter.processSample (L, R, w * w * a);
+        mix[i] = w;
+        amount[i] = w * w * a;
 
-        if (w > 0.0f)
+        if (w > 0.0f && ! running)
+            return i + 1;
+        running = w > 0.0f;
+    }
+    return to;
+}
+
+// The meters after the ceiling over frames [from, to): true peak, the ACX
+// check, the loudness meter and, at the end of each of its blocks, the rider.
+void Tessara::meterLoudness (Signal signal, int from, int to) noexcept
+{
+    const float* mix = scratchFor (loudnessMix);
+    const float* L = signal.left;
+    const float* R = signal.right;
+    const int numChannels = signal.numChannels;
+
+    // The true-peak meter takes the frames it measures as runs.
+    int peakFrom = -1;
+    const auto measurePeaks = [&] (int end) {
+        if (peakFrom >= 0 && end > peakFrom)
+            truePeak.process (L + peakFrom, R + peakFrom, end - peakFrom, numChannels);
+        peakFrom = -1;
+    };
+
+    for (int i = from; i < to; ++i)
+    {
+        const float w = mix[i];
+        if (w <= 0.0f)
         {
-            if (! metersRunning)
-            {
-                ceilingLimiter.clearReduction();
-                loudnessMeter.reset();
-                truePeak.reset();
-                learnKnown.store (false);
-                energyAfterGain = energyAfterCeiling = 0.0;
-                metersRunning = true;
-            }
-
-            truePeak.process (L, R, numChannels);
-            if (acxResetRequest.exchange (false))
-            {
-                acx.reset();
-                truePeak.resetMaximum();
-            }
-            if (acxRunning.load (std::memory_order_relaxed) && transportRunning)
-                acx.push (L, R, numChannels);
-            energyAfterCeiling += (double) L * L + (double) R * R;
-
-            if (loudnessMeter.push (L, R, numChannels))
-            {
-                if (juce::roundToInt (value (ids::loudnessMode)) == 0 && w >= 1.0f && ! holdActive)
-                {
-                    rider.update (loudnessMeter.momentary(), appliedGainDb, targetLufs(), energyAfterGain, energyAfterCeiling);
-                    loudnessGainTarget = rider.gainDb();
-                }
-                energyAfterGain = energyAfterCeiling = 0.0;
-            }
-        }
-        else
-        {
+            measurePeaks (i);
             metersRunning = false;
+            continue;
         }
 
-        // Bypass against the input delayed by the reported latency.
+        if (! metersRunning)
+        {
+            ceilingLimiter.clearReduction();
+            loudnessMeter.reset();
+            truePeak.reset();
+            learnKnown.store (false);
+            energyAfterGain = energyAfterCeiling = 0.0;
+            metersRunning = true;
+        }
+
+        if (peakFrom < 0)
+            peakFrom = i;
+        if (acxResetRequest.load (std::memory_order_relaxed) && acxResetRequest.exchange (false))
+        {
+            measurePeaks (i + 1);
+            acx.reset();
+            truePeak.resetMaximum();
+        }
+        if (acxRunning.load (std::memory_order_relaxed) && transportRunning)
+            acx.push (L[i], R[i], numChannels);
+        energyAfterCeiling += (double) L[i] * L[i] + (double) R[i] * R[i];
+
+        if (loudnessMeter.push (L[i], R[i], numChannels))
+        {
+            if (juce::roundToInt (value (ids::loudnessMode)) == 0 && w >= 1.0f && ! holdActive)
+            {
+                rider.update (loudnessMeter.momentary(), appliedGainDb, targetLufs(), energyAfterGain, energyAfterCeiling);
+                loudnessGainTarget = rider.gainDb();
+            }
+            energyAfterGain = energyAfterCeiling = 0.0;
+        }
+    }
+    measurePeaks (to);
+}
+
+// Bypass against the input delayed by the reported latency, and the output meters.
+void Tessara::processBypass (Signal signal, ChunkMeters& meters) noexcept
+{
+    const int numChannels = signal.numChannels;
+    const float* dry[2] = { dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (numChannels > 1 ? 1 : 0) };
+    const bool bypassMoving = bypassRamp.isSmoothing() || bypassRamp.getTargetValue() > 0.0f;
+
+    for (int i = 0; i < signal.numSamples; ++i)
+    {
+        float L = signal.left[i];
+        float R = signal.right[i];
+
         auto& frame = dryRing.frames[dryRing.position];
         const float dL = frame[0], dR = frame[1];
         frame[0] = dry[0][i];
@@ -1107,29 +1303,10 @@ void Tessara::processChunk (juce::AudioBuffer<float>& chunk, bool markedSilent) 
                 R = L;
         }
 
-        out[0][i] = L;
+        signal.left[i] = L;
         if (numChannels > 1)
-            out[1][i] = R;
+            signal.right[i] = R;
         meters.outputPeak[0] = std::max (meters.outputPeak[0], std::abs (L));
         meters.outputPeak[1] = std::max (meters.outputPeak[1], std::abs (R));
     }
-
-    if (feedOn)
-        graphOutputTap.pushMixdown (chunk.getArrayOfReadPointers(), numChannels, n);
-
-    if (tapsOn)
-    {
-        eqTap.pushSamples (eqCapture.data(), n);
-        deEsserTap.pushSamples (deEsserCapture.data(), n);
-    }
-
-    if (numChannels == 1)
-    {
-        meters.inputPeak[1] = meters.inputPeak[0];
-        meters.inputStagePeak[1] = meters.inputStagePeak[0];
-        meters.outputPeak[1] = meters.outputPeak[0];
-    }
-
-    publishChunkMeters (meters, feedOn);
-    publishLatestValues();
 }

@@ -218,9 +218,25 @@ private:
     // reads as the parameter's default, so nothing non-finite reaches the DSP.
     float value (const char* id) const noexcept;
 
-    // The audio path.
+    // The audio path. A chunk's two channels (a mono chunk's right channel
+    // is a copy that runs alongside, as the stereo-linked units expect).
+    struct Signal
+    {
+        float* left;
+        float* right;
+        int numSamples;
+        int numChannels;
+    };
     void processChunk (juce::AudioBuffer<float>& chunk, bool markedSilent) noexcept;
     void processInputStage (juce::AudioBuffer<float>& chunk, int numChannels, int numSamples, ChunkMeters& meters) noexcept;
+    void processStages (Signal signal, ChunkMeters& meters, bool tapsOn) noexcept;
+    void processStage (int stage, Signal signal, int from, int to, ChunkMeters& meters, bool tapsOn) noexcept;
+    void processListen (Signal signal) noexcept;
+    void processOutputStage (Signal signal) noexcept;
+    void processLoudness (Signal signal) noexcept;
+    int applyLoudnessGain (Signal signal, int from, int to) noexcept;
+    void meterLoudness (Signal signal, int from, int to) noexcept;
+    void processBypass (Signal signal, ChunkMeters& meters) noexcept;
     void updateDspFromParameters() noexcept;
     void readTransport() noexcept;
     int reportedLatency() const noexcept { return inputLatency + ceilingLookAhead; }
@@ -322,6 +338,21 @@ private:
     std::atomic<float> viewStageReduction[5] {};
     std::atomic<float> viewClarifyBands[4] {};
     std::atomic<float> viewInputPeak { 0.0f }, viewOutputPeak { 0.0f };
+
+    // Per-frame values one section hands to a later one.
+    enum Scratch
+    {
+        monoRight, // a mono chunk's right channel
+        fadeGain, // the order fade
+        outputShare, // OUTPUT's level share of the output gain
+        loudnessMix, // the loudness section's on amount
+        ceilingMix, // the ceiling limiter's amount
+        listenLeft, // the de-esser's listen signal
+        listenRight,
+        numScratch
+    };
+    juce::AudioBuffer<float> scratch;
+    float* scratchFor (Scratch s) noexcept { return scratch.getWritePointer ((int) s); }
 
     std::vector<float> eqCapture, deEsserCapture;
     bool stageActive[5] {};

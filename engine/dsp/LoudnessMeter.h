@@ -47,6 +47,8 @@ public:
     uint64_t countedBlocks() const noexcept { return counted; }
     double secondsMeasured() const noexcept { return 0.1 * (double) counted; }
     int blockLength() const noexcept { return blockSize; }
+    // Pushes until the one that completes the current block (1 at most blockLength()).
+    int samplesToBlockEnd() const noexcept { return blockSize - samplesInBlock; }
 
     // 10 log10 (p) - 0.691, or -100 for p of 1e-12 or less.
     static double loudnessOf (double meanSquare) noexcept;

@@ -41,8 +41,6 @@ void OutputLimiter::reset() noexcept
     holdCounter = 0;
     leftPeaks.reset();
     rightPeaks.reset();
-    delayLeft.fill (0.0f);
-    delayRight.fill (0.0f);
     position = 0;
     overshoots.fill (0.0f);
 }
@@ -56,57 +54,94 @@ void OutputLimiter::clearReduction() noexcept
 
 void OutputLimiter::processSample (float& left, float& right, float amount) noexcept
 {
-    const float a = amount > 0.0f ? std::min (amount, 1.0f) : 0.0f;
-    const float inLeft = finiteOr (left);
-    const float inRight = finiteOr (right);
+    processPiece (&left, &right, &amount, 1);
+}
 
-    // With nothing to do the interpolators only keep their histories.
-    const bool measure = a > 0.0f || reduction > 0.0f;
-    const float peak = std::max (rightPeaks.push (inRight, measure), leftPeaks.push (inLeft, measure));
+void OutputLimiter::process (float* left, float* right, const float* amount, int numSamples) noexcept
+{
+    for (int start = 0; start < numSamples; start += TruePeakHistory::capacity)
+        processPiece (left + start, right + start, amount + start,
+                      std::min (TruePeakHistory::capacity, numSamples - start));
+}
 
-    float overshoot = 0.0f;
-    if (peak > thresholdLinear)
-        overshoot = std::min (20.0f * std::log10 (std::max (1.0e-6f, peak)) - threshold, largestOvershootDb);
+void OutputLimiter::processPiece (float* left, float* right, const float* amount, int numSamples) noexcept
+{
+    static_assert (lookAhead <= TruePeakHistory::past, "the delayed frames come from the histories");
+    constexpr int group = TruePeakTable::lanes;
 
-    const float delayedLeft = delayLeft[(size_t) position];
-    const float delayedRight = delayRight[(size_t) position];
-    delayLeft[(size_t) position] = inLeft;
-    delayRight[(size_t) position] = inRight;
+    leftPeaks.startNextRun();
+    rightPeaks.startNextRun();
+    leftPeaks.append (left, numSamples);
+    rightPeaks.append (right, numSamples);
+    const float* inLeft = leftPeaks.run();
+    const float* inRight = rightPeaks.run();
 
-    // The reduction must cover every overshoot seen over the last 8 samples.
-    overshoots[(size_t) (position % overshootSpan)] = overshoot;
-    float needed = 0.0f;
-    for (auto o : overshoots)
-        needed = std::max (needed, o);
+    // The interpolated peaks, a group of frames at a time and only where the
+    // limiter needs them.
+    alignas (32) float peaksLeft[TruePeakHistory::capacity + group];
+    alignas (32) float peaksRight[TruePeakHistory::capacity + group];
+    int measuredUpTo = 0;
 
-    if (reduction < needed)
+    for (int i = 0; i < numSamples; ++i)
     {
-        holdCounter = holdLength;
-        reduction += (needed - reduction) * 0.55f;
-    }
-    else if (holdCounter <= 0)
-    {
-        reduction = needed + (reduction - needed) * releaseCoefficient;
-        if (reduction < 1.0e-4f)
-            reduction = 0.0f;
-    }
-    else
-    {
-        --holdCounter;
-    }
+        const float a = amount[i] > 0.0f ? std::min (amount[i], 1.0f) : 0.0f;
 
-    position = (position + 1) % lookAhead;
+        // With nothing to do the interpolators only keep their histories.
+        float peak = 0.0f;
+        if (a > 0.0f || reduction > 0.0f)
+        {
+            if (i >= measuredUpTo)
+            {
+                const int count = std::min (group, numSamples - i);
+                leftPeaks.peaks (i, count, peaksLeft + i);
+                rightPeaks.peaks (i, count, peaksRight + i);
+                measuredUpTo = i + count;
+            }
+            peak = std::max (peaksRight[i], peaksLeft[i]);
+        }
 
-    float gainedLeft = delayedLeft;
-    float gainedRight = delayedRight;
-    if (reduction > 0.0f)
-    {
-        const float gain = std::pow (10.0f, -reduction / 20.0f);
-        gainedLeft *= gain;
-        gainedRight *= gain;
+        float overshoot = 0.0f;
+        if (peak > thresholdLinear)
+            overshoot = std::min (20.0f * std::log10 (std::max (1.0e-6f, peak)) - threshold, largestOvershootDb);
+
+        const float delayedLeft = inLeft[i - lookAhead];
+        const float delayedRight = inRight[i - lookAhead];
+
+        // The reduction must cover every overshoot seen over the last 8 samples.
+        overshoots[(size_t) (position % overshootSpan)] = overshoot;
+        float needed = 0.0f;
+        for (auto o : overshoots)
+            needed = std::max (needed, o);
+
+        if (reduction < needed)
+        {
+            holdCounter = holdLength;
+            reduction += (needed - reduction) * 0.55f;
+        }
+        else if (holdCounter <= 0)
+        {
+            reduction = needed + (reduction - needed) * releaseCoefficient;
+            if (reduction < 1.0e-4f)
+                reduction = 0.0f;
+        }
+        else
+        {
+            --holdCounter;
+        }
+
+        position = (position + 1) % lookAhead;
+
+        float gainedLeft = delayedLeft;
+        float gainedRight = delayedRight;
+        if (reduction > 0.0f)
+        {
+            const float gain = std::pow (10.0f, -reduction / 20.0f);
+            gainedLeft *= gain;
+            gainedRight *= gain;
+        }
+
+        left[i] = delayedLeft + (clip.process (gainedLeft) - delayedLeft) * a;
+        right[i] = delayedRight + (clip.process (gainedRight) - delayedRight) * a;
     }
-
-    left = delayedLeft + (clip.process (gainedLeft) - delayedLeft) * a;
-    right = delayedRight + (clip.process (gainedRight) - delayedRight) * a;
 }
 } // namespace k76

@@ -30,6 +30,10 @@ public:
     // input to the limited signal. Always delays by 32 samples.
     void processSample (float& left, float& right, float amount) noexcept;
 
+    // A run of frames in place, amount[i] for frame i: the same as
+    // processSample frame by frame.
+    void process (float* left, float* right, const float* amount, int numSamples) noexcept;
+
     void reset() noexcept;
 
     // Clears the gain reduction, the hold count and the overshoot window but
@@ -45,9 +49,11 @@ private:
     float thresholdLinear = 0.0f;
     SoftClipper clip;
 
-    TruePeakInterpolator leftPeaks, rightPeaks;
+    // Up to TruePeakHistory::capacity frames at a time; the interpolators'
+    // histories are also the look-ahead delay.
+    void processPiece (float* left, float* right, const float* amount, int numSamples) noexcept;
 
-    std::array<float, lookAhead> delayLeft {}, delayRight {};
+    TruePeakHistory leftPeaks, rightPeaks;
     int position = 0;
     std::array<float, overshootSpan> overshoots {};
 

@@ -17,4 +17,16 @@ juce::File settingsFile (const juce::String& folder, const juce::String& fileNam
 // platform's full resolution (two writes within one second must differ); 0
 // when the file's attributes cannot be read.
 juce::int64 modificationTimeNs (const juce::File& file);
+
+// The user's trash folder: $XDG_DATA_HOME/Trash when XDG_DATA_HOME names an
+// absolute folder, else ~/.local/share/Trash. Empty when there is no home.
+juce::File trashFolder();
+
+// Moves a file into the user's trash the way the desktop does it
+// (freedesktop.org trash): the file goes into Trash/files and a matching
+// Trash/info/<name>.trashinfo records its old path and the deletion date, so
+// the file manager can put it back. Both folders are created when missing; a
+// name already in the trash gets a number appended. True once the file has
+// left its folder; false (and nothing changed) otherwise.
+bool moveToTrash (const juce::File& file);
 } // namespace qev::platform

@@ -1,7 +1,10 @@
 #include "engine/ParameterText.h"
 #include "engine/Tapers.h"
+#include "engine/Tessara.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace k76;
 
@@ -82,9 +85,46 @@ TEST (ParameterText, TextParsers)
         { expanderRangeFromText, "Full", 60.0f },
         { expanderRangeFromText, "   f", 60.0f },
         { expanderRangeFromText, "12 dB", 12.0f },
+        // Text that gives no finite number reads as no number.
+        { numberFromText, "nan", 0.0f },
+        { numberFromText, "-NaN dB", 0.0f },
+        { numberFromText, "inf", 0.0f },
+        { numberFromText, "-infinity", 0.0f },
+        { numberFromText, "1e999", 1.0f }, // the exponent is not part of the number
+        { timeFromText, "inf s", 0.0f },
+        { frequencyFromText, "nan kHz", 0.0f },
+        { expanderRangeFromText, "nan", 0.0f },
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (c.function (c.text), c.expected) << "text \"" << c.text << "\"";
+}
+
+TEST (ParameterText, DigitRunsBeyondAFloatReadAsNoNumber)
+{
+    const auto huge = "1" + juce::String::repeatedString ("0", 400);
+    EXPECT_EQ (numberFromText (huge), 0.0f);
+    EXPECT_EQ (numberFromText ("-" + huge + " dB"), 0.0f);
+    EXPECT_EQ (numberFromText ("4" + juce::String::repeatedString ("0", 39)), 0.0f); // 4e39 is past a float's range
+    EXPECT_FLOAT_EQ (numberFromText ("3" + juce::String::repeatedString ("0", 38)), 3.0e38f);
+}
+
+// Every parameter's own text-to-value function, as a host's or a value box's
+// text entry uses it: nothing typed gives a value that is no number.
+TEST (ParameterText, EveryParameterReadsTypedTextAsAFiniteValue)
+{
+    Tessara processor;
+    const juce::String texts[] = { "nan", "NaN", "inf", "-inf", "infinity dB", "1" + juce::String::repeatedString ("9", 400), "", "abc" };
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ASSERT_NE (ranged, nullptr);
+        for (const auto& text : texts)
+        {
+            const float normalised = ranged->getValueForText (text);
+            EXPECT_TRUE (std::isfinite (normalised) && normalised >= 0.0f && normalised <= 1.0f)
+                << ranged->getParameterID() << " \"" << text.substring (0, 12) << "\" gave " << normalised;
+        }
+    }
 }
 
 TEST (Tapers, ThresholdLaw)

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "panels/StagePanel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace Slim
+{
+// A stage's full panel in a window of its own, above or below the editor
+// window in the SLIM view. It never deletes itself: it asks its owner to
+// close it (onClose), from a posted message.
+class Popup : public juce::Component, private juce::Timer
+{
+public:
+    Popup (StagePanel& panel, const juce::String& title, float scale, juce::LookAndFeel& look);
+    ~Popup() override;
+
+    // Places the popup beside the editor window (owner: its top-level component) and shows it.
+    void showAt (juce::Rectangle<int> anchor, juce::Component& owner);
+    void setScale (float newScale);
+    void updateSize();
+    void requestClose();
+
+    // One poll of the mouse: a new press outside the popup and the editor window asks to close.
+    void poll (bool buttonDown, juce::Point<int> mouseOnScreen);
+
+    void userTriedToCloseWindow() override;
+    void paint (juce::Graphics&) override;
+
+    // The window title of a stage's popup, by switch id.
+    static juce::String titleFor (const juce::String& switchId);
+
+    std::function<void()> onClose;
+    StagePanel* const panel;
+    juce::Component holder;
+    float scale;
+    juce::WeakReference<juce::Component> anchorOwner;
+    bool buttonWasDown = true;
+
+private:
+    void timerCallback() override;
+    void applyTransform();
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Popup)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Popup)
+};
+} // namespace Slim

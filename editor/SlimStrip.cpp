@@ -1,0 +1,422 @@
+#include "editor/SlimStrip.h"
+
+#include "editor/SlimColours.h"
+#include "engine/ParameterIds.h"
+#include "kit/kast/DrawingHelpers.h"
+#include "kit/kast/ThemeFonts.h"
+#include "kit/qev/ComponentProperties.h"
+#include "kit/qev/UiFonts.h"
+
+#include <cstring>
+
+namespace Slim
+{
+namespace
+{
+constexpr int knobPitch = 52;
+
+float clamp01 (float v) noexcept { return juce::jlimit (0.0f, 1.0f, v); }
+
+// A stage's gain reduction against the reduction that fills the glow.
+std::function<float (const Tessara::MeterReadings&)> stageMeter (int stageId, float fullScaleDb)
+{
+    return [stageId, fullScaleDb] (const Tessara::MeterReadings& r) { return clamp01 (r.stageReduction[stageId] / fullScaleDb); };
+}
+
+float parameterValue (Tessara& processor, const char* id)
+{
+    auto* param = processor.getParameterState().getParameter (id);
+    return param != nullptr ? param->convertFrom0to1 (param->getValue()) : 0.0f;
+}
+} // namespace
+
+bool RoundSlider::hitTest (int x, int y)
+{
+    const auto dx = (float) (x - getWidth() / 2), dy = (float) (y - getHeight() / 2);
+    const auto radius = (float) juce::jmin (getWidth(), getHeight()) * 0.5f - 6.0f;
+    return std::sqrt (dx * dx + dy * dy) <= radius;
+}
+
+//==============================================================================
+Knob::Knob (Tessara& processor, const KnobSpec& spec, juce::uint32 colour) : label (spec.label)
+{
+    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    slider.setRotaryParameters (3.926991f, 8.63938f, true);
+    slider.getProperties().set (qev::props::bipolar, spec.bipolar);
+    kast::setArcColour (slider, colour);
+    addAndMakeVisible (slider);
+
+    auto& state = processor.getParameterState();
+    if (auto* param = state.getParameter (spec.parameterId))
+    {
+        attachment = std::make_unique<juce::SliderParameterAttachment> (*param, slider, state.undoManager);
+        slider.setTitle (param->getName (64));
+        slider.setDoubleClickReturnValue (true, param->convertFrom0to1 (param->getDefaultValue()));
+    }
+
+    slider.onDragStart = [this] { dragging = true; };
+    slider.onDragEnd = [this] { dragging = false; };
+    slider.onValueChange = [this] {
+        repaint();
+        pulse = 1.0f;
+    };
+    setInterceptsMouseClicks (false, true);
+}
+
+Knob::~Knob() = default;
+
+void Knob::setActive (bool active)
+{
+    if (slider.isEnabled() != active)
+    {
+        slider.setEnabled (active);
+        repaint();
+    }
+}
+
+void Knob::resized() { slider.setBounds (getWidth() / 2 - 30, 5, 60, 60); }
+
+void Knob::paint (juce::Graphics& g)
+{
+    const int w = getWidth(), h = getHeight();
+    const bool enabled = slider.isEnabled();
+
+    g.setColour (juce::Colour (enabled ? slim::colours::grey : slim::colours::dim));
+    g.setFont (kast::ThemeFonts::condensedFont (9.69f, 1).withExtraKerningFactor (0.1f));
+    g.drawText (label, juce::Rectangle<int> ((w - 52) / 2, 0, 52, juce::jmin (h, 12)), juce::Justification::centredTop, false);
+
+    g.setColour (enabled ? juce::Colour (0xdbe8e8ec) : juce::Colour (slim::colours::dim));
+    g.setFont (kast::ThemeFonts::condensedFont (11.2f, 1).withExtraKerningFactor (0.02f));
+    g.drawText (slider.getTextFromValue (slider.getValue()), juce::Rectangle<int> ((w - 52) / 2 + 1, h - 15, 50, 15),
+                juce::Justification::centred, false);
+}
+
+//==============================================================================
+Stage::Stage (Tessara& p, const char* titleText, juce::uint32 tileColour, const char* switchParameter, int ladderIndex,
+              const std::vector<KnobSpec>& specs)
+    : processor (p), title (titleText), colour (tileColour), switchId (switchParameter), reductionIndex (ladderIndex)
+{
+    for (const auto& spec : specs)
+    {
+        auto knob = std::make_unique<Knob> (processor, spec, colour);
+        addAndMakeVisible (*knob);
+        knobs.push_back (std::move (knob));
+        meters.push_back (spec.meter);
+    }
+}
+
+Stage::~Stage() = default;
+
+void Stage::setHighlighted (bool shouldBeHighlighted)
+{
+    if (highlighted != shouldBeHighlighted)
+    {
+        highlighted = shouldBeHighlighted;
+        repaint();
+    }
+}
+
+void Stage::resized()
+{
+    const int n = (int) knobs.size();
+    const int y = 24 + (juce::jmax (0, getHeight()) - 24 - 75) / 2;
+    const int c = juce::jmax (0, getWidth() - 10);
+    const int x0 = (c - (hasLadder() ? juce::jmin (c, 12) : 0) - n * knobPitch) / 2 + 5;
+    for (int i = 0; i < n; ++i)
+        knobs[(size_t) i]->setBounds (x0 + (knobPitch - 60) / 2 + knobPitch * i, y, 60, 75);
+}
+
+void Stage::paint (juce::Graphics& g)
+{
+    using namespace slim::colours;
+    const int w = getWidth(), h = getHeight();
+    const float fw = (float) w, fh = (float) h;
+
+    g.setColour (juce::Colour (tileBody));
+    g.fillRoundedRectangle (0.0f, 0.0f, fw, fh, 2.4f);
+    g.setColour (juce::Colour (tileOutline));
+    g.drawRoundedRectangle (0.5f, 0.5f, fw - 1.0f, fh - 1.0f, 2.4f, 1.0f);
+
+    if (isOn)
+    {
+        g.setColour (juce::Colour (colour).withAlpha ((juce::uint8) 0x59));
+        g.fillRoundedRectangle (6.0f, 8.0f, 12.0f, 12.0f, 1.6f);
+    }
+    g.setColour (juce::Colour (isOn ? colour : unlit));
+    g.fillRoundedRectangle (8.0f, 10.0f, 8.0f, 8.0f, 1.0f);
+
+    g.setColour (juce::Colour (isOn ? light : grey));
+    g.setFont (kast::ThemeFonts::condensedFont (11.2f, 2).withExtraKerningFactor (0.02f));
+    g.drawText (title, juce::Rectangle<int> (22, 2, w - 27, 22), juce::Justification::centredLeft, false);
+
+    if (! isOn)
+    {
+        g.setColour (juce::Colour (tileBody).withAlpha ((juce::uint8) 0x73));
+        g.fillRoundedRectangle (1.0f, 25.0f, (float) juce::jmax (0, w - 2), (float) juce::jmax (0, juce::jmax (0, h - 24) - 2), 2.4f);
+    }
+
+    if (hasLadder())
+    {
+        const float p = (float) juce::jmax (0, h - 31) / 12.0f;
+        for (int i = 0; i < 12; ++i)
+        {
+            g.setColour (juce::Colour (ladderDb >= ladderThresholds[i] ? amber : unlit));
+            g.fillRoundedRectangle (fw - 12.0f, 25.0f + (float) i * p, 7.0f, juce::jmax (2.0f, p - 2.0f), 0.6f);
+        }
+    }
+
+    if (highlighted)
+    {
+        g.setColour (juce::Colour (colour));
+        g.drawRoundedRectangle (0.75f, 0.75f, juce::jmax (0.0f, fw - 1.5f), juce::jmax (0.0f, fh - 1.5f), 2.4f, 1.5f);
+    }
+}
+
+void Stage::paintOverChildren (juce::Graphics& g)
+{
+    if (isOn)
+        return;
+    g.setColour (juce::Colour (slim::colours::tileBody).withAlpha ((juce::uint8) 0x73));
+    g.fillRect (2, 26, juce::jmax (0, getWidth() - 4), juce::jmax (0, getHeight() - 28));
+}
+
+void Stage::mouseDown (const juce::MouseEvent& e)
+{
+    const int x = e.getPosition().x, y = e.getPosition().y;
+    if (x < 2 || y < 2)
+        return;
+
+    if (x < 22 && y >= 4 && y <= 23)
+    {
+        if (e.mods.isAltDown() && onSolo)
+            onSolo (switchId);
+        else
+            slim::toggleSwitch (processor, switchId);
+        return;
+    }
+
+    if (x >= 22 && x < getWidth() - 5 && y < 24 && onOpen)
+        onOpen (*this);
+}
+
+void Stage::updateGlows (const Tessara::MeterReadings& r, float dt)
+{
+    for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        auto& knob = *knobs[i];
+        knob.pulse = juce::jmax (0.0f, knob.pulse - dt / 0.35f);
+        float target = 0.0f;
+        if (knob.slider.isEnabled())
+        {
+            const float metered = meters[i] ? clamp01 (meters[i](r)) : 0.0f;
+            target = juce::jmax (0.85f * metered, knob.pulse, knob.dragging ? 1.0f : 0.0f);
+        }
+
+        const float old = knob.glow;
+        const float rate = target > old ? juce::jmin (1.0f, dt / 0.04f) : juce::jmin (1.0f, dt / 0.3f);
+        knob.glow = old + (target - old) * rate;
+        if (knob.glow < 0.005f)
+            knob.glow = 0.0f;
+
+        if (std::abs (knob.glow - old) > 0.004f || (knob.glow == 0.0f && old > 0.0f))
+        {
+            knob.slider.getProperties().set (qev::props::glow, knob.glow);
+            knob.slider.repaint();
+        }
+    }
+}
+
+void Stage::updateLadderAndSwitch (const Tessara::MeterReadings& r, float dt)
+{
+    if (hasLadder())
+    {
+        const float v = juce::jmax (0.0f, juce::jmax (ladderDb - 40.0f * dt, juce::jmin (r.stageReduction[reductionIndex], 24.0f)));
+        if (std::abs (v - ladderDb) > 0.01f)
+            repaint (getWidth() - 14, 22, 11, getHeight() - 27);
+        ladderDb = v;
+    }
+
+    auto* param = processor.getParameterState().getParameter (switchId);
+    const bool on = param != nullptr && param->getValue() > 0.5f;
+    if (on != isOn)
+    {
+        isOn = on;
+        repaint();
+    }
+}
+} // namespace Slim
+
+//==============================================================================
+SlimStrip::SlimStrip (Tessara& p) : processor (p), readout (p)
+{
+    using Slim::KnobSpec;
+    namespace ids = k76::ids;
+
+    auto drive = [this] (const Tessara::MeterReadings& r) {
+        const float level = slim::peakToDb (juce::jmax (r.inputStagePeak[0], r.inputStagePeak[1]));
+        return Slim::clamp01 ((level + 30.0f) / 24.0f) * (0.4f + 0.6f * Slim::parameterValue (processor, ids::inputDrive) / 100.0f);
+    };
+    auto clarify = [] (const Tessara::MeterReadings& r) { return Slim::clamp01 (r.clarifyReduction * 0.25f); };
+    using Slim::stageMeter;
+
+    inputTile = std::make_unique<Slim::Stage> (processor, "INPUT", 0xff9e8ed5, ids::inputOn, -1,
+                                               std::vector<KnobSpec> { { ids::inputTrim, "TRIM", true, {} },
+                                                                       { ids::inputDrive, "DRIVE", false, drive },
+                                                                       { ids::inputClarify, "CLARIFY", false, clarify } });
+    stageTiles[0] = std::make_unique<Slim::Stage> (processor, "DE-ESSER", 0xffc3a152, ids::deEsserOn, 0,
+                                                   std::vector<KnobSpec> { { ids::deEsserFrequency, "FREQ", false, stageMeter (0, 6.0f) },
+                                                                           { ids::deEsserThreshold, "THRESH", false, stageMeter (0, 6.0f) } });
+    stageTiles[1] = std::make_unique<Slim::Stage> (processor, "EXPANDER", 0xff63b482, ids::expanderOn, 1,
+                                                   std::vector<KnobSpec> { { ids::expanderThreshold, "THRESH", false, stageMeter (1, 12.0f) },
+                                                                           { ids::expanderRatio, "RATIO", false, stageMeter (1, 12.0f) } });
+    stageTiles[2] = std::make_unique<Slim::Stage> (processor, "COMPRESSOR", 0xff5da8cd, ids::compressorOn, 2,
+                                                   std::vector<KnobSpec> { { ids::compressorThreshold, "THRESH", false, stageMeter (2, 6.0f) },
+                                                                           { ids::compressorRatio, "RATIO", false, stageMeter (2, 6.0f) },
+                                                                           { ids::compressorMakeup, "MAKEUP", false, {} } });
+    stageTiles[3] = std::make_unique<Slim::Stage> (processor, "3-BAND EQ", 0xffd390af, ids::eqOn, -1,
+                                                   std::vector<KnobSpec> { { ids::eqLowGain, "LOW", true, {} },
+                                                                           { ids::eqMidGain, "MID", true, {} },
+                                                                           { ids::eqHighGain, "HIGH", true, {} } });
+    stageTiles[4] = std::make_unique<Slim::Stage> (processor, "LIMITER", 0xffd29366, ids::limiterOn, 4,
+                                                   std::vector<KnobSpec> { { ids::limiterThreshold, "THRESH", false, stageMeter (4, 3.0f) },
+                                                                           { ids::limiterRelease, "RELEASE", false, {} } });
+    outputTile = std::make_unique<Slim::Stage> (processor, "OUTPUT", 0xff54b0a4, ids::outputOn, -1,
+                                                std::vector<KnobSpec> { { ids::outputLevel, "LEVEL", true, {} } });
+
+    for (auto* tile : tilesInOrder (processor.decodeStageOrder()))
+    {
+        addAndMakeVisible (*tile);
+        tile->onSolo = [this] (const char* id) {
+            if (onSolo)
+                onSolo (id);
+        };
+        tile->onOpen = [this] (Slim::Stage& t) {
+            if (onOpenStage)
+                onOpenStage (t.switchId);
+        };
+    }
+
+    addAndMakeVisible (readout);
+    readout.onSolo = [this] (const char* id) {
+        if (onSolo)
+            onSolo (id);
+    };
+    readout.onOpen = [this] {
+        if (onOpenStage)
+            onOpenStage (k76::ids::loudnessOn);
+    };
+}
+
+SlimStrip::~SlimStrip() = default;
+
+std::vector<Slim::Stage*> SlimStrip::tilesInOrder (const Tessara::StageOrder& order) const
+{
+    std::vector<Slim::Stage*> tiles { inputTile.get() };
+    for (int id : order)
+        tiles.push_back (stageTiles[(size_t) juce::jlimit (0, 4, id)].get());
+    tiles.push_back (outputTile.get());
+    return tiles;
+}
+
+int SlimStrip::naturalWidth (const Slim::Stage& tile)
+{
+    const int m = (int) tile.knobs.size() * Slim::knobPitch - (tile.hasLadder() ? 0 : 12);
+    return m + 12 < 58 ? 68 : m + 22;
+}
+
+namespace
+{
+// The width the tiles and the readout share, right of the left column.
+int tileAreaWidth (int width) { return juce::jmax (0, juce::jmax (0, width - 268) - 12); }
+} // namespace
+
+void SlimStrip::resized()
+{
+    layoutTiles (false);
+    const int w0 = tileAreaWidth (getWidth());
+    readout.setBounds (266 + w0 - juce::jmin (w0, 150), 14, juce::jmin (w0, 150), juce::jmax (0, getHeight() - 28));
+}
+
+void SlimStrip::layoutTiles (bool animate)
+{
+    laidOutOrder = processor.decodeStageOrder();
+    const auto tiles = tilesInOrder (laidOutOrder);
+    const int w0 = tileAreaWidth (getWidth());
+    const int available = w0 - juce::jmin (w0, 156);
+    const int count = (int) tiles.size();
+
+    int total = 6 * (count - 1);
+    for (auto* tile : tiles)
+        total += naturalWidth (*tile);
+    const int extra = juce::jmax (0, available - total);
+
+    int x = 266, remaining = available;
+    const int height = juce::jmax (0, getHeight() - 28);
+    for (int i = 0; i < count; ++i)
+    {
+        const int width = juce::jmin (remaining, naturalWidth (*tiles[(size_t) i]) + (i + 1) * extra / count - i * extra / count);
+        const juce::Rectangle<int> bounds (x, 14, width, height);
+        if (animate)
+            juce::Desktop::getInstance().getAnimator().animateComponent (tiles[(size_t) i], bounds, 1.0f, 140, false, 1.0, 1.0);
+        else
+            tiles[(size_t) i]->setBounds (bounds);
+        remaining -= width;
+        x += width;
+        const int gap = juce::jmin (remaining, 6);
+        remaining -= gap;
+        x += gap;
+    }
+}
+
+void SlimStrip::setHighlight (const char* switchId)
+{
+    for (auto* tile : tilesInOrder (laidOutOrder))
+        tile->setHighlighted (switchId != nullptr && std::strcmp (tile->switchId, switchId) == 0);
+    readout.setHighlighted (switchId != nullptr && std::strcmp (switchId, k76::ids::loudnessOn) == 0);
+}
+
+void SlimStrip::update (const Tessara::MeterReadings& r, float dt)
+{
+    if (laidOutOrder != processor.decodeStageOrder())
+        layoutTiles (true);
+
+    for (auto* tile : tilesInOrder (laidOutOrder))
+    {
+        tile->updateGlows (r, dt);
+        if (tile == inputTile.get() && tile->knobs.size() >= 2)
+            tile->knobs[1]->setActive (Slim::parameterValue (processor, k76::ids::inputColour) > 0.5f);
+        if (tile == outputTile.get() && ! tile->knobs.empty())
+            tile->knobs[0]->setActive (Slim::parameterValue (processor, k76::ids::loudnessOn) < 0.5f);
+        tile->updateLadderAndSwitch (r, dt);
+    }
+
+    readout.update (r, dt);
+}
+
+void SlimStrip::paint (juce::Graphics& g)
+{
+    using namespace slim::colours;
+    const int w = getWidth(), h = getHeight();
+    g.fillAll (juce::Colour (stripBackground));
+
+    const int b = juce::jmin (juce::jmax (0, w - 16), 246);
+    const int a = juce::jmax (0, h - 16);
+    kast::LogoPainter::draw (g,
+                             { 8.0f + (float) (juce::jmin (b, 110) - 110) / 2.0f, 8.0f + (float) (juce::jmin (a, 26) - 18) / 2.0f, 110.0f, 18.0f },
+                             juce::Colour (light));
+
+    g.setColour (juce::Colour (light));
+    g.setFont (qev::UiFonts::displayFont (17.0f).withExtraKerningFactor (0.14f));
+    g.drawText ("K-76", nameBounds, juce::Justification::centredRight, false);
+
+    const juce::Rectangle<float> area (260.0f, 8.0f, (float) juce::jmax (0, w - 268), (float) juce::jmax (0, h - 16));
+    g.setColour (juce::Colour (tileArea));
+    g.fillRoundedRectangle (area, 4.0f);
+    g.setColour (juce::Colour (tileAreaOutline));
+    g.drawRoundedRectangle ({ area.getX() + 0.5f, area.getY() + 0.5f, area.getWidth() - 1.0f, area.getHeight() - 1.0f }, 4.0f, 1.0f);
+
+    const auto well = readout.getBounds().toFloat();
+    kast::fillInsetBox (g, well, 2.8f);
+    kast::drawInsetRim (g, well, 2.8f);
+}

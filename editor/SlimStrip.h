@@ -1,0 +1,130 @@
+#pragma once
+
+#include "editor/SlimReadout.h"
+#include "engine/Tessara.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Slim
+{
+// A rotary slider that answers only inside its round face.
+class RoundSlider : public juce::Slider
+{
+public:
+    bool hitTest (int x, int y) override;
+};
+
+// One knob of a tile: which parameter, its caption, whether its arc starts
+// at the centre, and what makes it glow (may be empty).
+struct KnobSpec
+{
+    const char* parameterId;
+    const char* label;
+    bool bipolar;
+    std::function<float (const Tessara::MeterReadings&)> meter;
+};
+
+class Knob : public juce::Component
+{
+public:
+    Knob (Tessara& processor, const KnobSpec& spec, juce::uint32 colour);
+    ~Knob() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // Enables or disables the slider when its state differs.
+    void setActive (bool active);
+
+    RoundSlider slider;
+    juce::String label;
+    std::unique_ptr<juce::SliderParameterAttachment> attachment;
+    bool dragging = false;
+    float pulse = 0.0f;
+    float glow = 0.0f;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
+};
+
+// One stage of the strip: power switch, title, knobs and, where the stage
+// turns the gain down, a reduction ladder. Its header opens the stage's panel.
+class Stage : public juce::Component
+{
+public:
+    Stage (Tessara& processor, const char* title, juce::uint32 colour, const char* switchId, int reductionIndex,
+           const std::vector<KnobSpec>& specs);
+    ~Stage() override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+
+    bool hasLadder() const noexcept { return reductionIndex >= 0; }
+    void setHighlighted (bool shouldBeHighlighted);
+    // The per-tick steps: the knobs' glows, then the ladder and the on state.
+    void updateGlows (const Tessara::MeterReadings& r, float dt);
+    void updateLadderAndSwitch (const Tessara::MeterReadings& r, float dt);
+
+    std::function<void (const char*)> onSolo;
+    std::function<void (Stage&)> onOpen;
+    Tessara& processor;
+    const char* const title;
+    const juce::uint32 colour;
+    const char* const switchId;
+    const int reductionIndex;
+    std::vector<std::unique_ptr<Knob>> knobs;
+    std::vector<std::function<float (const Tessara::MeterReadings&)>> meters;
+    float ladderDb = 0.0f;
+    bool isOn = true;
+    bool highlighted = false;
+
+    // Reduction thresholds of the ladder's segments, top first (dB).
+    static constexpr float ladderThresholds[12] { 0.5f, 1.0f, 2.0f, 3.0f, 4.0f, 6.0f, 8.0f, 10.0f, 12.0f, 16.0f, 20.0f, 24.0f };
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Stage)
+};
+} // namespace Slim
+
+// The whole editor in the SLIM view: wordmark and name, seven stage tiles in
+// chain order and the loudness readout.
+class SlimStrip : public juce::Component
+{
+public:
+    explicit SlimStrip (Tessara& processor);
+    ~SlimStrip() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // INPUT, the five movable stages in the given order, OUTPUT.
+    std::vector<Slim::Stage*> tilesInOrder (const Tessara::StageOrder& order) const;
+    void layoutTiles (bool animate);
+    // Outlines the tile with this switch id ("loudnessOn": the readout); null clears all.
+    void setHighlight (const char* switchId);
+    // Once per editor tick in the SLIM view, with the tick's meter snapshot.
+    void update (const Tessara::MeterReadings& r, float dt);
+
+    std::function<void (const char*)> onOpenStage;
+    std::function<void (const char*)> onSolo;
+    Tessara& processor;
+    std::unique_ptr<Slim::Stage> inputTile;
+    std::unique_ptr<Slim::Stage> outputTile;
+    std::array<std::unique_ptr<Slim::Stage>, 5> stageTiles;
+    Slim::Readout readout;
+    Tessara::StageOrder laidOutOrder { 0, 0, 0, 0, 0 };
+    juce::Rectangle<int> nameBounds;
+
+    // Natural width of a tile: its knobs, and the ladder beside them.
+    static int naturalWidth (const Slim::Stage& tile);
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SlimStrip)
+};

@@ -1,0 +1,446 @@
+#include "editor/VoiceContent.h"
+
+#include "engine/ParameterIds.h"
+#include "kit/kast/DrawingHelpers.h"
+#include "kit/kast/ThemeFonts.h"
+#include "kit/qev/ComponentProperties.h"
+#include "kit/qev/UiFonts.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace ids = k76::ids;
+
+namespace
+{
+// Closes the Stage View window it was posted for, when the content and that
+// window still exist: a window opened after this message was posted stays.
+struct StageWindowCloseMessage : juce::MessageManager::MessageBase
+{
+    StageWindowCloseMessage (VoiceContent& c, juce::Component* w) : content (&c), window (w) {}
+
+    void messageCallback() override
+    {
+        if (content != nullptr && window != nullptr && content->stageWindow.get() == window.getComponent())
+            content->setStageWindowOpen (false);
+    }
+
+    juce::Component::SafePointer<VoiceContent> content;
+    juce::Component::SafePointer<juce::Component> window;
+};
+
+bool sameId (const char* a, const char* b) { return a != nullptr && b != nullptr && std::strcmp (a, b) == 0; }
+
+constexpr int zoomMenuIds[] { 50, 75, 90, 100, 125, 150, 200 };
+} // namespace
+
+VoiceContent::VoiceContent (Tessara& p)
+    : processor (p),
+      infoStrip (*this)
+{
+    lookAndFeel.setColour (juce::ResizableWindow::backgroundColourId, juce::Colour (kast::colours::window));
+
+    addChildComponent (slimStrip);
+    addAndMakeVisible (fullButton);
+    addAndMakeVisible (slimButton);
+    addAndMakeVisible (infoStrip);
+    addAndMakeVisible (zoomButton);
+    addAndMakeVisible (bypassButton);
+    addAndMakeVisible (stageButton);
+
+    infoStrip.setColours (juce::Colour (0xffe9e5dc), juce::Colour (0xff8a8c94), juce::Colour (0xff2f3137),
+                          juce::Colour (0xff8a8c94), false);
+    infoStrip.repaint();
+
+    bypassButton.getProperties().set (qev::props::voiceStyle, "listen");
+    kast::setArcColour (bypassButton, 0xfff5a524);
+    bypassButton.setClickingTogglesState (true);
+    if (auto* bypass = processor.getParameterState().getParameter (ids::bypass))
+        bypassAttachment = std::make_unique<juce::ButtonParameterAttachment> (*bypass, bypassButton);
+    qev::setHelp (bypassButton, "Bypass",
+                  "Takes the whole plugin out, to hear the track as it arrived. The stages keep working behind it, so "
+                  "switching back is instant and silent. The meters still show the chain; the OUT meter shows what is "
+                  "actually leaving.");
+
+    stageButton.getProperties().set (qev::props::voiceStyle, "listen");
+    kast::setArcColour (stageButton, 0xffe8e8ec);
+    stageButton.onClick = [this] { setStageWindowOpen (stageWindow == nullptr); };
+    qev::setHelp (stageButton, "Stage View",
+                  "Opens a window that shows what each stage is doing to the voice as it happens. Move it anywhere, a "
+                  "second screen too, and size it how you like; it comes back where you left it. Click again to close "
+                  "it.");
+
+    for (auto* b : { &fullButton, &slimButton })
+    {
+        b->getProperties().set (qev::props::voiceStyle, "segment");
+        qev::props::setColour (*b, qev::props::arcColour, juce::Colour (0xffe8e8ec));
+    }
+    fullButton.onClick = [this] { setViewMode (0); };
+    slimButton.onClick = [this] { setViewMode (1); };
+    qev::setHelp (fullButton, "Full View",
+                  "Every stage with all its controls. The plugin opens in whichever view you used last.");
+    qev::setHelp (slimButton, "Slim View",
+                  "The whole plugin as one short strip, to sit under the track you are recording: every stage with its "
+                  "most-used controls. The plugin opens in whichever view you used last.");
+    updateViewButtons();
+
+    zoomButton.getProperties().set (qev::props::voiceStyle, "listen");
+    kast::setArcColour (zoomButton, 0xff8a8c94);
+    zoomButton.onClick = [this] { showZoomMenu(); };
+    qev::setHelp (zoomButton, "Window Size",
+                  "How big the window is drawn, as a percentage - from half size up to double. Pick 100% to put it back "
+                  "where it started. Whatever you choose is remembered for next time.");
+
+    processor.setPanelTaps (true);
+
+    setLookAndFeel (&lookAndFeel);
+    setSize (fullWidth, fullHeight);
+
+    lastTickMs = juce::Time::getMillisecondCounterHiRes();
+    timerCallback();
+    startTimer (33);
+}
+
+VoiceContent::~VoiceContent()
+{
+    closeSlimPopup();
+    stageWindow.reset();
+    processor.setPanelTaps (false);
+    setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void VoiceContent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (kast::colours::window));
+    if (viewMode != 0)
+        return;
+
+    const auto chain = chainBounds.toFloat();
+    g.setColour (juce::Colour (0xff1e1f24));
+    g.fillRoundedRectangle (chain, 6.4f);
+    g.setColour (juce::Colour (0xff2c2e34));
+    g.drawRoundedRectangle (chain.getX() + 0.5f, chain.getY() + 0.5f, chain.getWidth() - 1.0f, chain.getHeight() - 1.0f,
+                            6.4f, 1.0f);
+
+    g.setColour (juce::Colour (0xff292a30));
+    g.fillRect (dragBandBounds.getX(), dragBandBounds.getY() + 4, dragBandBounds.getWidth(), dragBandBounds.getHeight() - 8);
+
+    const auto header = headerBounds;
+    const auto drawn = kast::LogoPainter::draw (
+        g, juce::Rectangle<float> ((float) header.getX() + 12.0f, (float) header.getY() + 19.0f, 140.0f, 20.0f),
+        juce::Colour (0xffe8e8ec));
+    const int right = (int) std::ceil (drawn.getRight());
+
+    const int separatorX = right + 14;
+    const int separatorWidth = juce::jlimit (0, 1, header.getRight() - separatorX);
+    g.setColour (juce::Colour (0xff2e3036).brighter (0.3f));
+    g.fillRect (separatorX, header.getY() + 16, separatorWidth, 26);
+
+    g.setColour (juce::Colour (0xffe8e8ec));
+    g.setFont (qev::UiFonts::displayFont (21.0f).withExtraKerningFactor (0.14f));
+    g.drawText ("K-76", juce::Rectangle<int> (right + 30, header.getY() + 10, 240, 25), juce::Justification::centredLeft,
+                false);
+
+    g.setColour (juce::Colour (0xff8a8c94));
+    g.setFont (qev::UiFonts::font (9.0f, 2).withExtraKerningFactor (0.22f));
+    g.drawText ("TESSARA", juce::Rectangle<int> (right + 30, header.getY() + 35, 240, 13), juce::Justification::centredLeft,
+                false);
+}
+
+void VoiceContent::resized()
+{
+    if (viewMode == 1)
+        layoutSlim();
+    else
+        layoutFull();
+}
+
+void VoiceContent::layoutFull()
+{
+    const int w = getWidth(), h = getHeight();
+
+    zoomButton.setBounds (w - 76, h - 32, 56, 24);
+    fullButton.setBounds (w - 238, h - 32, 52, 24);
+    slimButton.setBounds (w - 186, h - 32, 52, 24);
+    stageButton.setBounds (w - 134, h - 32, 52, 24);
+    infoStrip.setBounds (20, h - 32, w - 268, 24);
+
+    headerBounds = { 10, 0, w - 20, 58 };
+    chainBounds = { 10, 58, w - 20, h - 96 };
+
+    bypassButton.setBounds (w - 136, 15, 78, 28);
+
+    panelBounds = chainBounds.reduced (12);
+    dragBandBounds = { panelBounds.getX() + 194, chainBounds.getY() + 6,
+                       juce::jmax (0, panelBounds.getWidth() - 194 - outputPanelWidth() - 10), chainBounds.getHeight() - 12 };
+}
+
+void VoiceContent::layoutSlim()
+{
+    slimStrip.setBounds (0, 0, slimWidth, slimHeight);
+    bypassButton.setBounds (8, 116, 60, 26);
+    fullButton.setBounds (78, 116, 42, 26);
+    slimButton.setBounds (120, 116, 42, 26);
+    stageButton.setBounds (162, 116, 48, 26);
+    zoomButton.setBounds (210, 116, 44, 26);
+}
+
+//==============================================================================
+void VoiceContent::timerCallback()
+{
+    if (auto* top = getTopLevelComponent())
+    {
+        const auto topLeft = top->getScreenPosition();
+        // The slim popup follows the window from here.
+        lastTopLeft = topLeft;
+    }
+
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    const float dt = (float) juce::jlimit (0.0, 0.1, (now - lastTickMs) * 0.001);
+    lastTickMs = now;
+    juce::ignoreUnused (dt);
+
+    const auto r = processor.readMeterReadings();
+    juce::ignoreUnused (r);
+
+    if (getScale)
+    {
+        const auto text = juce::String ((int) std::nearbyint (getScale() * 100.0)) + "%";
+        if (zoomButton.getButtonText() != text)
+            zoomButton.setButtonText (text);
+    }
+
+    if (viewMode == 1)
+    {
+        const double s = getScale ? getScale() : 1.0;
+        if (std::abs (s - popupScale) > 0.001)
+        {
+            closeSlimPopup();
+            popupScale = s;
+        }
+    }
+}
+
+//==============================================================================
+void VoiceContent::setViewMode (int mode)
+{
+    if (mode == viewMode)
+        return;
+
+    closeSlimPopup();
+    viewMode = mode;
+
+    infoStrip.setVisible (mode == 0);
+    slimStrip.setVisible (mode == 1);
+    updateViewButtons();
+
+    if (mode == 1)
+        setSize (slimWidth, slimHeight);
+    else
+        setSize (fullWidth, fullHeight);
+    repaint();
+
+    if (onViewChanged)
+        onViewChanged();
+}
+
+void VoiceContent::updateViewButtons()
+{
+    fullButton.setToggleState (viewMode == 0, juce::dontSendNotification);
+    slimButton.setToggleState (viewMode == 1, juce::dontSendNotification);
+}
+
+juce::PopupMenu VoiceContent::makeZoomMenu (double scale)
+{
+    juce::PopupMenu menu;
+    for (const int id : zoomMenuIds)
+    {
+        auto text = juce::String (id) + "%";
+        if (id == 100)
+            text << "   (default)";
+        menu.addItem (id, text, true, std::abs (scale * 100.0 - id) < 0.5);
+    }
+    return menu;
+}
+
+void VoiceContent::zoomMenuChosen (juce::Component::SafePointer<VoiceContent> content, int id)
+{
+    if (content != nullptr && id > 0 && content->setScale)
+        content->setScale (id / 100.0);
+}
+
+void VoiceContent::showZoomMenu()
+{
+    if (! getScale || ! setScale)
+        return;
+
+    auto menu = makeZoomMenu (getScale());
+    menu.setLookAndFeel (&lookAndFeel);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&zoomButton),
+                        [safe = juce::Component::SafePointer<VoiceContent> (this)] (int id) { zoomMenuChosen (safe, id); });
+}
+
+void VoiceContent::setStageWindowOpen (bool open)
+{
+    if (! open)
+        stageWindow.reset();
+    // Opening: the Stage View window is made here once it exists.
+
+    stageButton.setToggleState (open && stageWindow != nullptr, juce::dontSendNotification);
+}
+
+void VoiceContent::stageWindowClosedByUser()
+{
+    if (stageWindow == nullptr)
+        return;
+
+    stageWindow->setVisible (false);
+    (new StageWindowCloseMessage (*this, stageWindow.get()))->post();
+}
+
+//==============================================================================
+bool VoiceContent::isSoloed (const char* switchId) const
+{
+    auto& state = processor.getParameterState();
+    const auto isOn = [&state] (const char* id) {
+        const auto* v = state.getRawParameterValue (id);
+        return v != nullptr && v->load() > 0.5f;
+    };
+
+    if (! isOn (switchId))
+        return false;
+    for (const auto* id : ids::stageSwitches)
+        if (! sameId (id, switchId) && isOn (id))
+            return false;
+    return true;
+}
+
+void VoiceContent::toggleSolo (const char* switchId)
+{
+    auto& state = processor.getParameterState();
+    auto& memory = processor.getSoloMemory();
+
+    const auto setSwitch = [&state] (const char* id, bool on) {
+        auto* parameter = state.getParameter (id);
+        if (parameter == nullptr)
+            return;
+        const float target = on ? 1.0f : 0.0f;
+        if (std::abs (parameter->convertFrom0to1 (parameter->getValue()) - target) > 1.0e-6f)
+        {
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (target));
+            parameter->endChangeGesture();
+        }
+    };
+
+    if (isSoloed (switchId))
+    {
+        for (const auto* id : ids::stageSwitches)
+        {
+            bool target = true;
+            for (const auto& entry : memory)
+                if (entry.first == id)
+                {
+                    target = entry.second;
+                    break;
+                }
+            setSwitch (id, target);
+        }
+        memory.clear();
+        return;
+    }
+
+    memory.clear();
+    for (const auto* id : ids::stageSwitches)
+    {
+        const auto* v = state.getRawParameterValue (id);
+        memory.emplace_back (id, v != nullptr && v->load() > 0.5f);
+    }
+    for (const auto* id : ids::stageSwitches)
+        setSwitch (id, sameId (id, switchId));
+}
+
+VoiceContent::StageOrder VoiceContent::currentStageOrder() const
+{
+    return processor.decodeStageOrder();
+}
+
+int VoiceContent::outputPanelWidth() const
+{
+    return 134 + 154;
+}
+
+int VoiceContent::movableWidth (int stageId)
+{
+    static constexpr int widths[5] { 168, 168, 168, 264, 168 };
+    return stageId >= 0 && stageId < 5 ? widths[stageId] : 0;
+}
+
+std::array<juce::Rectangle<int>, 7> VoiceContent::panelSlots (const StageOrder& order, juce::Rectangle<int> bounds,
+                                                              int outputWidth)
+{
+    std::array<int, 7> widths {};
+    widths[0] = inputWidth;
+    for (int k = 0; k < 5; ++k)
+        widths[(size_t) k + 1] = movableWidth (order[(size_t) k]);
+    widths[6] = outputWidth;
+
+    std::array<juce::Rectangle<int>, 7> slots;
+    int x = bounds.getX(), remaining = bounds.getWidth();
+    for (size_t i = 0; i < 7; ++i)
+    {
+        const int w = juce::jmax (0, juce::jmin (remaining, widths[i]));
+        slots[i] = { x, bounds.getY(), w, bounds.getHeight() };
+        x += w;
+        remaining -= w;
+
+        const int gap = juce::jmin (remaining, (i == 0 || i == 5) ? 10 : (i < 5 ? 4 : 0));
+        x += gap;
+        remaining -= gap;
+    }
+    return slots;
+}
+
+VoiceContent::StageOrder VoiceContent::nearestOrder (const StageOrder& shown, int draggedStage, int x, int bandStartX)
+{
+    std::array<int, 4> others {};
+    size_t n = 0;
+    for (const int id : shown)
+        if (id != draggedStage && n < others.size())
+            others[n++] = id;
+
+    StageOrder best = shown;
+    int bestDistance = std::numeric_limits<int>::max();
+    int slotX = bandStartX;
+    for (size_t j = 0; j < 5; ++j)
+    {
+        StageOrder candidate {};
+        for (size_t k = 0, o = 0; k < 5; ++k)
+            candidate[k] = k == j ? draggedStage : others[o++];
+
+        const int distance = std::abs (x - slotX);
+        if (distance < bestDistance)
+        {
+            bestDistance = distance;
+            best = candidate;
+        }
+        if (j < 4)
+            slotX += movableWidth (others[j]) + 4;
+    }
+    return best;
+}
+
+//==============================================================================
+void VoiceContent::openSlimPopup (const char* switchId)
+{
+    // The slim popup comes with the slim view.
+    juce::ignoreUnused (switchId);
+}
+
+void VoiceContent::closeSlimPopup()
+{
+    // Nothing is open until the slim popup exists.
+    popupStage = nullptr;
+}

@@ -1,0 +1,425 @@
+#include "panels/LoudnessStrip.h"
+
+#include "engine/ParameterIds.h"
+#include "kit/kast/DrawingHelpers.h"
+#include "kit/kast/ThemeFonts.h"
+#include "kit/qev/ComponentProperties.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr juce::uint32 teal = 0xff54b0a4;
+constexpr juce::uint32 grey = 0xff8a8c94;
+constexpr juce::uint32 light = 0xffe8e8ec;
+constexpr juce::uint32 dim = 0xff5c5e66;
+constexpr juce::uint32 amber = 0xfff5a524;
+constexpr juce::uint32 green = 0xff4ade80;
+constexpr juce::uint32 red = 0xffef5b5b;
+
+constexpr int audiobookTarget = 3;
+constexpr float pulsePeriod = 1.2f;
+
+juce::Font font (float height, int weight, float kerning)
+{
+    return kast::ThemeFonts::condensedFont (height, weight).withExtraKerningFactor (kerning);
+}
+
+juce::String oneDecimal (float v)
+{
+    return juce::String (v, 1);
+}
+} // namespace
+
+LoudnessStrip::LoudnessStrip (Tessara& p)
+    : processor (p),
+      led (teal),
+      modeButtons (p.getParameterState(), k76::ids::loudnessMode, { "AUTO", "MEASURE" }, teal),
+      targetList (p),
+      ceilingButtons (p.getParameterState(), k76::ids::loudnessCeiling, { "-1", "-3" }, teal)
+{
+    auto& state = processor.getParameterState();
+    led.setTitle ("Loudness on");
+    ledAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, k76::ids::loudnessOn, led);
+    if (auto* on = state.getParameter (k76::ids::loudnessOn))
+        onWatcher = std::make_unique<juce::ParameterAttachment> (*on, [this] (float) { onLoudnessOnChanged(); });
+
+    for (auto* b : { &measureButton, &checkButton })
+    {
+        b->getProperties().set (juce::Identifier (qev::props::voiceStyle), "listen");
+        kast::setArcColour (*b, teal);
+    }
+    measureButton.onClick = [this] { onMeasureClicked(); };
+    checkButton.onClick = [this] { onCheckClicked(); };
+
+    for (auto* c : std::initializer_list<juce::Component*> { &led, &modeButtons, &targetList, &ceilingButtons, &measureButton, &checkButton, &display })
+        addAndMakeVisible (c);
+
+    qev::setHelp (led, "Loudness On / Off",
+                  "Switches LOUDNESS in or out, to compare. In, it sets the final level - OUTPUT LEVEL is set aside - and true peaks stay under the CEILING you choose.");
+    qev::setHelp (*this, "Loudness",
+                  "Brings the voice to a standard loudness (LUFS) for podcasts, streaming or broadcast. Its LED switches it in, like any other stage.");
+    qev::setHelp (modeButtons.getButton (0), "Auto",
+                  "Gently rides the level towards the target, holding still in pauses. On AUDIOBOOK it holds still while you record, so a narration keeps its natural dynamics.");
+    qev::setHelp (modeButtons.getButton (1), "Measure",
+                  "The accurate way for finished recordings: press MEASURE, play the section through, press APPLY - it works out the one fixed gain that puts it on target. A clean change of volume after every stage, so the LIMITER keeps its sound.");
+    qev::setHelp (targetList, "Targets",
+                  "The loudness to aim for. PODCAST -16 LUFS, STREAMING -14, BROADCAST -23, AUDIOBOOK -19 (which also sets CEILING to -3 for Audible's ACX). CUSTOM: click its number to type your own.");
+    qev::setHelp (targetList.getCustomLabel(), "Custom Target",
+                  "Click to type your own target in LUFS, from -36 to -6 (e.g. -24 for US broadcast).");
+    qev::setHelp (ceilingButtons.getButton (0), "Ceiling -1 dBTP",
+                  "How high peaks may go: no true peak over -1 dBTP, which is what podcast apps, streaming services and broadcasters ask for. The usual choice.");
+    qev::setHelp (ceilingButtons.getButton (1), "Ceiling -3 dBTP",
+                  "No peak over -3 dB, which Audible's audiobook rules (ACX) ask for. It measures between the samples, as dBTP means, so what you pick is what you get.");
+    qev::setHelp (checkButton, "Check",
+                  "Arms Audible's ACX check, then bounce or play the whole file through once - RMS, PEAK and NOISE fill in as it goes, green if they meet the spec. There is nothing to apply: it only reports. Press again to stop.");
+    qev::setHelp (measureButton, "Measure / Apply",
+                  "MEASURE starts a fresh measurement: play the voice through (start to finish is best; stopping, starting and looping are fine). APPLY then sets the gain that puts it on the target. Afterwards the reading carries on, to check the result.");
+    qev::setHelp (display, "Loudness",
+                  "The ladder: the loudness over the last 3 seconds against the target (the teal mark). The number: in MEASURE, the integrated LUFS that delivery specs mean; in AUTO, the LIVE LEVEL it steers by.");
+}
+
+LoudnessStrip::~LoudnessStrip() = default;
+
+bool LoudnessStrip::isOn() const
+{
+    return processor.getRawValue (k76::ids::loudnessOn) > 0.5f;
+}
+
+void LoudnessStrip::onLoudnessOnChanged()
+{
+    repaint();
+}
+
+void LoudnessStrip::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    const int ledWidth = juce::jmin (w, 38);
+    led.setBounds (w - ledWidth, 0, juce::jmax (ledWidth - 2, 0), juce::jmin (h, 40));
+
+    const int x = 9;
+    const int l = juce::jmax (w - 18, 0);
+    int rest = juce::jmax ((h - 52) - 12, 0);
+
+    const int displayHeight = juce::jmin (rest, 144);
+    display.setBounds (x, 52 + rest - displayHeight, l, displayHeight);
+    rest -= displayHeight;
+    rest -= juce::jmin (rest, 10);
+
+    int y = 52;
+    const auto take = [&] (int wanted) {
+        const int taken = juce::jmin (rest, wanted);
+        const int top = y;
+        y += taken;
+        rest -= taken;
+        return std::pair<int, int> { top, taken };
+    };
+    const auto gap = [&] (int wanted) { take (wanted); };
+
+    auto [modeY, modeH] = take (24);
+    modeButtons.setBounds (x, modeY, l, modeH);
+    gap (6);
+    auto [listY, listH] = take (125);
+    targetList.setBounds (x, listY, l, listH);
+    gap (5);
+    auto [ceilingY, ceilingH] = take (22);
+    ceilingRowBox = { x, ceilingY, l, ceilingH };
+    const int ceilingWidth = juce::jmin (l, 66);
+    ceilingButtons.setBounds (x + l - ceilingWidth, ceilingY, ceilingWidth, ceilingH);
+    gap (6);
+    auto [statusY, statusH] = take (audiobookLayout ? 45 : 30);
+    statusBox = { 11, statusY, juce::jmax (w - 22, 0), statusH };
+    gap (5);
+    auto [rowY, rowH] = take (26);
+    const juce::Rectangle<int> buttonRow (x, rowY, l, rowH);
+
+    const int mode = juce::roundToInt (processor.getRawValue (k76::ids::loudnessMode));
+    const bool measureMode = mode == 1;
+    const bool checkShown = audiobookLayout && mode == 0;
+    measureButton.setBounds (buttonRow);
+    measureButton.setVisible (measureMode);
+    checkButton.setBounds (buttonRow);
+    checkButton.setVisible (checkShown);
+
+    if (measureMode)
+    {
+        auto [lineY, lineH] = take (20);
+        statusLineBox = { x, lineY, l, lineH };
+    }
+    else if (checkShown)
+        statusLineBox = {};
+    else
+        statusLineBox = { x, rowY, l, 46 };
+
+    layoutMode = mode;
+    layoutAudiobook = audiobookLayout;
+}
+
+void LoudnessStrip::update (const Tessara::MeterReadings& s, float dt)
+{
+    if (! isOn())
+    {
+        if (processor.isMeasuring())
+            processor.cancelMeasurement();
+        return;
+    }
+
+    const int mode = juce::roundToInt (processor.getRawValue (k76::ids::loudnessMode));
+    const bool autoMode = mode == 0;
+    audiobookLayout = juce::roundToInt (processor.getRawValue (k76::ids::loudnessTarget)) == audiobookTarget;
+    if (mode != layoutMode || audiobookLayout != layoutAudiobook)
+        resized();
+
+    if (autoMode && processor.isMeasuring())
+        processor.cancelMeasurement();
+
+    const float target = processor.targetLufs();
+    const float number = autoMode ? s.riderLufs : s.integratedLufs;
+
+    // The ladder rises at once and falls at most 20 LU a second; the number
+    // changes at most four times a second.
+    const float ladder = juce::jmax (display.ladderLufs - 20.0f * dt, s.shortTermLufs);
+    bool displayChanged = std::abs (ladder - display.ladderLufs) > 0.05f || target != display.targetLufs || autoMode != display.autoMode;
+    display.ladderLufs = ladder;
+    display.numberCountdown -= dt;
+    if (display.numberCountdown <= 0.0f)
+    {
+        display.numberCountdown = 0.25f;
+        displayChanged = displayChanged || std::abs (number - display.shownLufs) > 0.01f;
+        display.shownLufs = number;
+    }
+    display.targetLufs = target;
+    display.autoMode = autoMode;
+    if (displayChanged)
+        display.repaint();
+
+    const bool measuring = processor.isMeasuring();
+    measureButton.setToggleState (measuring, juce::dontSendNotification);
+    measureButton.setButtonText (measuring ? "APPLY" : "MEASURE");
+
+    acxRms = s.acxRmsDb;
+    acxNoise = s.acxNoiseFloorDb;
+
+    // Measuring an audiobook also checks it.
+    if (audiobookLayout && mode == 1 && processor.isMeasuring() && ! processor.isAcxCheckRunning())
+        processor.startAcxCheck();
+
+    const bool checking = processor.isAcxCheckRunning();
+    checkButton.setToggleState (checking, juce::dontSendNotification);
+    checkButton.setButtonText (checking ? "CHECKING" : "CHECK");
+    if ((audiobookLayout && autoMode) != checkButton.isVisible())
+        resized();
+
+    noVoiceTimer = juce::jmax (noVoiceTimer - dt, 0.0f);
+    pulsePhase = std::fmod (pulsePhase + dt, pulsePeriod);
+
+    juce::String text;
+    juce::Colour colour (grey);
+    bool newPulsing = false, newPeaksAtCeiling = false;
+    if (! autoMode)
+    {
+        if (noVoiceTimer > 0.0f)
+        {
+            text = "NO VOICE HEARD YET";
+            colour = juce::Colour (amber);
+        }
+        else if (processor.isMeasuring())
+        {
+            text = "MEASURING " + juce::String (juce::roundToInt (s.measuredSeconds)) + " S";
+            colour = juce::Colour (teal);
+        }
+        else if (! processor.hasLoudnessBase())
+            text = "NOT MEASURED YET";
+        else if (s.integratedLufs <= -99.0f || s.measuredSeconds < 5.0f)
+            text = "PLAY TO CHECK";
+        else
+        {
+            const float d = s.integratedLufs - target;
+            if (std::abs (d) <= 0.5f)
+            {
+                text = "ON TARGET";
+                colour = juce::Colour (green);
+            }
+            else
+            {
+                text = oneDecimal (std::abs (d)) + (d < 0.0f ? " LOW" : " HIGH") + " - MEASURE AGAIN";
+                colour = juce::Colour (amber);
+            }
+        }
+        newPulsing = processor.isMeasuring();
+    }
+    else
+    {
+        if (s.recordingHold)
+        {
+            text = "HELD WHILE RECORDING";
+            colour = juce::Colour (teal);
+        }
+        else if (s.riderLufs <= -99.0f)
+            text = "WAITING FOR VOICE";
+        else if (s.ceilingLimited)
+        {
+            text = "PEAKS AT CEILING";
+            colour = juce::Colour (amber);
+        }
+        else if (s.riderHolding)
+            text = "HOLDING (PAUSE)";
+        else
+        {
+            text = "RIDING THE LEVEL";
+            colour = juce::Colour (teal);
+        }
+        newPeaksAtCeiling = s.ceilingLimited;
+    }
+    ceiling = s.ceilingDbtp;
+
+    // The ACX readouts also redraw when their values move, so that they fill
+    // in while nothing else on the strip changes.
+    const bool acxChanged = audiobookLayout && (std::abs (acxRms - shownAcxRms) > 0.05f || std::abs (acxNoise - shownAcxNoise) > 0.05f);
+
+    if (text != statusText || colour != statusColour || std::abs (s.loudnessGainDb - gain) > 0.05f
+        || std::abs (s.truePeakDbtp - peak) > 0.05f || s.ceilingDbtp != lastCeiling || newPeaksAtCeiling != peaksAtCeiling
+        || newPulsing != pulsing || newPulsing || acxChanged)
+    {
+        statusText = text;
+        statusColour = colour;
+        gain = s.loudnessGainDb;
+        peak = s.truePeakDbtp;
+        lastCeiling = s.ceilingDbtp;
+        peaksAtCeiling = newPeaksAtCeiling;
+        pulsing = newPulsing;
+        shownAcxRms = acxRms;
+        shownAcxNoise = acxNoise;
+        repaint();
+    }
+}
+
+void LoudnessStrip::onMeasureClicked()
+{
+    if (! processor.isMeasuring())
+    {
+        processor.startMeasurement();
+        return;
+    }
+    // Refused when nothing was heard yet: say so for 2 s and keep measuring.
+    if (! processor.captureLoudnessBase())
+        noVoiceTimer = 2.0f;
+}
+
+void LoudnessStrip::onCheckClicked()
+{
+    if (processor.isAcxCheckRunning())
+        processor.stopAcxCheck();
+    else
+        processor.startAcxCheck();
+}
+
+juce::Array<LoudnessStrip::Readout> LoudnessStrip::readouts() const
+{
+    juce::Array<Readout> rows;
+    if (! audiobookLayout)
+    {
+        const bool zero = std::abs (gain) < 0.05f;
+        const auto gainText = (zero ? juce::String ("0.0") : (gain > 0.05f ? "+" : "") + oneDecimal (gain)) + " dB";
+        rows.add ({ "GAIN", gainText, juce::Colour (peaksAtCeiling ? amber : light) });
+        rows.add ({ "PEAK", peak <= -99.0f ? juce::String ("-inf") : oneDecimal (peak) + " dBTP", juce::Colour (peak > ceiling ? red : light) });
+        return rows;
+    }
+
+    // The ACX check against the audiobook rules.
+    const auto acxRow = [&rows] (const char* label, float v, const char* none, const juce::String& unit, bool meets) {
+        if (v <= -99.0f)
+            rows.add ({ label, none, juce::Colour (dim) });
+        else
+            rows.add ({ label, oneDecimal (v) + unit, juce::Colour (meets ? green : amber) });
+    };
+    acxRow ("RMS", acxRms, "--", " dB", acxRms >= -23.0f && acxRms <= -18.0f);
+    acxRow ("PEAK", peak, "-inf", " dBTP", peak <= -3.0f);
+    acxRow ("NOISE", acxNoise, "--", " dB", acxNoise <= -60.0f);
+    return rows;
+}
+
+void LoudnessStrip::drawReadout (juce::Graphics& g, const Readout& readout, juce::Rectangle<float> row) const
+{
+    g.setColour (juce::Colour (grey));
+    g.setFont (font (10.83f, 1, 0.1f));
+    g.drawText (readout.label, row, juce::Justification::centredLeft, false);
+    g.setColour (readout.colour);
+    g.setFont (font (13.44f, 2, 0.02f));
+    g.drawText (readout.value, row, juce::Justification::centredRight, false);
+}
+
+void LoudnessStrip::drawStatusLine (juce::Graphics& g) const
+{
+    auto box = statusLineBox;
+    if (box.isEmpty())
+        return;
+
+    if (pulsing)
+    {
+        const int dotSlot = juce::jmin (box.getWidth(), 10);
+        const auto slot = box.removeFromLeft (dotSlot).toFloat();
+        const auto dot = juce::Rectangle<float> (7.0f, 7.0f).withCentre (slot.getCentre());
+        const float c = 0.5f + 0.5f * std::cos (juce::MathConstants<float>::twoPi * pulsePhase / pulsePeriod);
+        juce::Path circle;
+        circle.addEllipse (dot);
+        juce::DropShadow (juce::Colour (teal).withAlpha (0.7f * c), 6, {}).drawForPath (g, circle);
+        g.setColour (juce::Colour (teal).withAlpha (0.35f + 0.65f * c));
+        g.fillPath (circle);
+        box.removeFromLeft (juce::jmin (box.getWidth(), 2));
+    }
+
+    g.setColour (statusColour);
+    g.setFont (font (9.69f, 1, 0.1f));
+    g.drawFittedText (statusText, box, pulsing ? juce::Justification::centredLeft : juce::Justification::centred, 2, 0.8f);
+}
+
+void LoudnessStrip::paint (juce::Graphics& g)
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const bool on = isOn();
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff25262b), 0.0f, 0.0f, juce::Colour (0xff1f2024), 0.0f, h, false));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
+
+    const auto outline = juce::Colour (teal).withAlpha (0.22f * (on ? 1.0f : 0.45f)).overlaidWith (juce::Colour (0xff2e3036).withAlpha ((juce::uint8) 0xd9));
+    g.setColour (outline);
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 4.0f, 1.0f);
+
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x73));
+    g.fillRect (1.0f, 39.0f, juce::jmax (w - 2.0f, 0.0f), 1.0f);
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0f));
+    g.fillRect (1.0f, 40.0f, juce::jmax (w - 2.0f, 0.0f), 1.0f);
+
+    g.setColour (juce::Colour (0xffe9e5dc).withAlpha (on ? 0.92f : 0.4f));
+    kast::drawFittedCaption (g, "LOUDNESS", { 40, 0, juce::jmax (getWidth() - 80, 0), 40 }, juce::Justification::centred);
+
+    g.setColour (juce::Colour (grey));
+    g.setFont (font (10.83f, 1, 0.1f));
+    g.drawText ("CEILING", ceilingRowBox.toFloat(), juce::Justification::centredLeft, false);
+
+    const float rowHeight = audiobookLayout ? 15.0f : 16.0f;
+    auto row = juce::Rectangle<float> ((float) statusBox.getX(), (float) statusBox.getY(), (float) statusBox.getWidth(), rowHeight);
+    for (const auto& readout : readouts())
+    {
+        drawReadout (g, readout, row);
+        row.translate (0.0f, rowHeight);
+    }
+
+    drawStatusLine (g);
+}
+
+void LoudnessStrip::paintOverChildren (juce::Graphics& g)
+{
+    if (isOn())
+        return;
+
+    // Under a veil while off; the header with its LED stays clear.
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const float veilHeight = juce::jmax (h - 40.0f, 0.0f);
+    juce::Path veil;
+    veil.addRoundedRectangle (0.0f, 40.0f, w, veilHeight, juce::jmin (4.0f, w / 2.0f), juce::jmin (4.0f, veilHeight / 2.0f),
+                              false, false, true, true);
+    g.setColour (juce::Colour (0xff0f1012).withAlpha ((juce::uint8) 0x73));
+    g.fillPath (veil);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+// Shared pieces of the full-strip editor's tests: a real processor with a
+// record of what reaches the host, and the window-settings file reset
+// between tests.
+#include "engine/ParameterIds.h"
+#include "engine/Tessara.h"
+#include "kit/qev/WindowSettings.h"
+#include "tests/kit/KitTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace edtest
+{
+namespace ids = k76::ids;
+
+// Gestures, value changes and non-parameter notices as a host sees them.
+struct HostLog : juce::AudioProcessorListener
+{
+    int begins = 0, ends = 0, changes = 0, openWhenChanged = 0, open = 0, stateNotices = 0;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+    {
+        ++changes;
+        openWhenChanged += open > 0 ? 1 : 0;
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        stateNotices += details.nonParameterStateChanged ? 1 : 0;
+    }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override
+    {
+        ++begins;
+        ++open;
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override
+    {
+        ++ends;
+        --open;
+    }
+
+    bool allChangesInsideGestures() const { return openWhenChanged == changes; }
+    void clear() { *this = HostLog(); }
+};
+
+struct Rig
+{
+    Tessara processor;
+    HostLog log;
+
+    Rig() { processor.addListener (&log); }
+    ~Rig() { processor.removeListener (&log); }
+
+    float value (const char* id) { return processor.getParameterState().getRawParameterValue (id)->load(); }
+    void set (const char* id, float realValue)
+    {
+        auto* p = processor.getParameterState().getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (realValue));
+    }
+    juce::String savedStageOrder()
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        return xml != nullptr ? xml->getStringAttribute ("stageOrder") : juce::String();
+    }
+};
+
+// The editor's window-settings keys gone, and the file saved without them.
+inline void clearWindowSettings()
+{
+    auto& f = qev::WindowSettings::file();
+    for (const auto* key : { "zoom.K-76", "zoom.K-76 Slim", "slimView.K-76" })
+        f.removeValue (key);
+    qev::WindowSettings::saveNow (f);
+}
+
+inline double storedZoom (const char* id) { return qev::WindowSettings::getZoom (id, -1.0); }
+} // namespace edtest
