@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything, installs the plug-ins for this
+# Installs what is missing, builds everything, installs the eight VST3 plug-ins for this
 # user (~/.vst3) and the standalone program (~/.local/bin), and starts it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,0 +1,163 @@
+#include "stage_editor/PartContent.h"
+
+#include "engine/ParameterIds.h"
+#include "kit/kast/DrawingHelpers.h"
+#include "kit/kast/ThemeFonts.h"
+#include "kit/qev/ComponentProperties.h"
+#include "kit/qev/UiFonts.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int bottomRowHeight = 32;
+constexpr int buttonHeight = 24;
+constexpr int zoomButtonWidth = 52;
+constexpr int bypassButtonWidth = 58;
+constexpr int zoomChoices[] = { 50, 75, 90, 100, 125, 150, 200 };
+
+// A button of fixed size at one end of a row; centred on what is left when
+// the row is shorter than the button.
+juce::Rectangle<int> placeInRow (juce::Rectangle<int> row, int width, bool atRight)
+{
+    if (row.getWidth() < width)
+        return { row.getCentreX() - width / 2, row.getY(), width, row.getHeight() };
+    return atRight ? row.removeFromRight (width) : row.removeFromLeft (width);
+}
+
+// Each channel moved 30% of the way towards white, as the separator is drawn.
+juce::Colour brighterByThirty (juce::Colour c)
+{
+    auto lift = [] (juce::uint8 v) { return (juce::uint8) (255 - (int) ((255 - v) * 0.7692308f)); };
+    return juce::Colour (lift (c.getRed()), lift (c.getGreen()), lift (c.getBlue()), c.getAlpha());
+}
+} // namespace
+
+PartContent::PartContent (Tessara& p, const k76::PartSettings& s) : processor (p), settings (s)
+{
+    addAndMakeVisible (zoomButton);
+    addAndMakeVisible (bypassButton);
+
+    bypassButton.getProperties().set (qev::props::voiceStyle, "listen");
+    kast::setArcColour (bypassButton, 0xfff5a524);
+    bypassButton.setClickingTogglesState (true);
+    if (auto* bypass = processor.getParameterState().getParameter (k76::ids::bypass))
+        bypassAttachment = std::make_unique<juce::ButtonParameterAttachment> (*bypass, bypassButton);
+    qev::setHelp (bypassButton, "Bypass",
+                  "Takes the plugin out, to hear the track as it arrived. It keeps working behind it, so switching back is instant and silent.");
+
+    zoomButton.getProperties().set (qev::props::voiceStyle, "listen");
+    kast::setArcColour (zoomButton, 0xff8a8c94);
+    zoomButton.onClick = [this] { showZoomMenu(); };
+    qev::setHelp (zoomButton, "Window Size",
+                  "How big the window is drawn, as a percentage - from half size up to double. Pick 100% to put it back where it started. Whatever you choose is remembered for next time.");
+
+    processor.setPanelTaps (true);
+    setLookAndFeel (&lookAndFeel);
+    setSize (settings.contentWidth, settings.contentHeight);
+
+    lastTickMs = juce::Time::getMillisecondCounterHiRes();
+    timerCallback();
+    startTimer (33);
+}
+
+PartContent::~PartContent()
+{
+    processor.setPanelTaps (false);
+    setLookAndFeel (nullptr);
+}
+
+juce::Component* PartContent::getPanel() const noexcept { return stagePanel.get(); }
+
+void PartContent::resized()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+
+    const juce::Rectangle<int> row (30, h - bottomRowHeight, juce::jmax (0, w - 60), buttonHeight);
+    zoomButton.setBounds (placeInRow (row, zoomButtonWidth, true));
+    bypassButton.setBounds (placeInRow (row, bypassButtonWidth, false));
+
+    headerBounds = { 10, 0, juce::jmax (0, w - 20), 58 };
+    panelBounds = { 10, 98, juce::jmax (0, w - 20), juce::jmax (0, h - 136) };
+
+    if (stagePanel != nullptr)
+        stagePanel->setBounds (22, 110, juce::jmax (0, w - 44), juce::jmax (0, h - 160));
+}
+
+void PartContent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff0f1012));
+
+    const auto box = panelBounds.toFloat();
+    g.setColour (juce::Colour (0xff1e1f24));
+    g.fillRoundedRectangle (box, 6.4f);
+    g.setColour (juce::Colour (0xff2c2e34));
+    g.drawRoundedRectangle (box.getX() + 0.5f, box.getY() + 0.5f, juce::jmax (0.0f, box.getWidth() - 1.0f),
+                            juce::jmax (0.0f, box.getHeight() - 1.0f), 6.4f, 1.0f);
+
+    const auto header = headerBounds.toFloat();
+    const float hx = header.getX(), hy = header.getY(), hw = header.getWidth(), hh = header.getHeight();
+    const auto drawn = kast::LogoPainter::draw (g, { hx + 4.0f, hy + (hh - 15.0f) / 2.0f, 104.0f, 15.0f }, juce::Colour (0xffe8e8ec));
+
+    const float c = drawn.getRight() + 10.0f;
+    const float d = juce::jmax (0.0f, hx + 4.0f + juce::jmax (0.0f, hw - 8.0f) - c);
+    const float e = juce::jmin (d, 1.0f);
+    g.setColour (brighterByThirty (juce::Colour (0xff2e3036)));
+    g.fillRect (c + (e - 1.0f) / 2.0f, hy + (hh - 24.0f) / 2.0f, e, 24.0f);
+
+    const float textX = c + e + juce::jmin (d - e, 10.0f);
+    const float top = hy + (hh - 34.0f) / 2.0f;
+
+    g.setColour (juce::Colour (0xffe8e8ec));
+    g.setFont (qev::UiFonts::displayFont (18.0f).withExtraKerningFactor (0.14f));
+    g.drawText ("K-76", juce::Rectangle<float> (textX, top, 120.0f, 22.0f), juce::Justification::centredLeft, false);
+
+    g.setColour (juce::Colour (0xff8a8c94));
+    g.setFont (qev::UiFonts::font (8.0f, 2).withExtraKerningFactor (0.2f));
+    g.drawText (settings.stageLabel, juce::Rectangle<float> (textX, top + 22.0f, 120.0f, 12.0f), juce::Justification::centredLeft, false);
+}
+
+void PartContent::timerCallback()
+{
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    const float dt = (float) juce::jlimit (0.0, 0.1, (now - lastTickMs) * 0.001);
+    lastTickMs = now;
+
+    const auto readings = processor.readMeterReadings();
+    juce::ignoreUnused (readings, dt);
+
+    if (getScale)
+    {
+        const juce::String text = juce::String (juce::roundToInt (getScale() * 100.0)) + "%";
+        if (zoomButton.getButtonText() != text)
+            zoomButton.setButtonText (text);
+    }
+}
+
+void PartContent::showZoomMenu()
+{
+    if (! getScale || ! setScale)
+        return;
+
+    const double p = getScale() * 100.0;
+    juce::PopupMenu menu;
+    for (const int n : zoomChoices)
+        menu.addItem (n, juce::String (n) + "%" + (n == 100 ? "   (default)" : ""), true, std::abs (p - n) < 0.5);
+
+    juce::Component::SafePointer<PartContent> safe (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&zoomButton), [safe] (int result) {
+        if (safe == nullptr || result <= 0)
+            return;
+        if (auto* content = findContent (safe.getComponent()))
+            content->setScale (result / 100.0);
+    });
+}
+
+PartContent* PartContent::findContent (juce::Component* component)
+{
+    for (auto* c = component; c != nullptr; c = c->getParentComponent())
+        if (auto* content = dynamic_cast<PartContent*> (c))
+            return content;
+    return nullptr;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "engine/Tessara.h"
+#include "kit/kast/LookAndFeel.h"
+#include "stage_editor/PartSettings.h"
+
+#include <functional>
+#include <memory>
+
+// The one column of a one-stage editor, always laid out at the build's
+// natural size: header (wordmark, "K-76", the stage label), the preset bar,
+// the build's panel in a rounded box, and BYPASS and the window-size button
+// at the foot. Its 33 ms timer feeds the panel with the processor's meters.
+class PartContent : public juce::Component,
+                    private juce::Timer
+{
+public:
+    PartContent (Tessara& processor, const k76::PartSettings& settings);
+    ~PartContent() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // Installed by the editor: the current window scale, and a way to set it.
+    std::function<double()> getScale;
+    std::function<void (double)> setScale;
+
+    int getNaturalWidth() const noexcept { return settings.contentWidth; }
+    int getNaturalHeight() const noexcept { return settings.contentHeight; }
+
+    // The window-size menu: the "100%" button's click action.
+    void showZoomMenu();
+    // The PartContent among the component's parents (or the component itself), or null.
+    static PartContent* findContent (juce::Component* component);
+
+    juce::Rectangle<int> getHeaderBounds() const noexcept { return headerBounds; }
+    juce::Rectangle<int> getPanelBounds() const noexcept { return panelBounds; }
+    juce::Component* getPanel() const noexcept;
+    juce::TextButton& getZoomButton() noexcept { return zoomButton; }
+    juce::TextButton& getBypassButton() noexcept { return bypassButton; }
+
+    // One tick of the meter timer, as the timer runs it.
+    void tick() { timerCallback(); }
+
+private:
+    void timerCallback() override;
+
+    Tessara& processor;
+    const k76::PartSettings& settings;
+    kast::LookAndFeel lookAndFeel;
+    std::unique_ptr<juce::Component> stagePanel;
+    juce::TextButton zoomButton { "100%" };
+    juce::TextButton bypassButton { "BYPASS" };
+    std::unique_ptr<juce::ButtonParameterAttachment> bypassAttachment;
+    juce::Rectangle<int> headerBounds, panelBounds;
+    double lastTickMs = 0.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PartContent)
+};
