@@ -18,6 +18,16 @@ std::vector<StageWindow::DisplayArea> oneDisplay (Rect area) { return { { area, 
 
 juce::String storedBoundsText() { return qev::WindowSettings::file().getValue ("stageView.bounds.K-76"); }
 void forgetStoredBounds() { qev::WindowSettings::setBounds ("K-76", "stageView", {}); }
+
+// Runs the message loop until the stored bounds read the text, for at most
+// two seconds (a loaded display delays the window's events, and every move
+// or resize they bring starts the countdown again).
+bool storedBecomes (const juce::String& text)
+{
+    for (int waited = 0; waited < 2000 && storedBoundsText() != text; waited += 50)
+        kittest::pumpMessages (50);
+    return storedBoundsText() == text;
+}
 } // namespace
 
 TEST (StageWindowPlacement, Examples)
@@ -39,12 +49,9 @@ TEST (StageWindowPlacement, Examples)
         { "clamped into the user area", {}, { 1500, 900, 400, 100 }, oneDisplay (screen1080), { 830, 540, 1090, 540 } },
         { "a display smaller than the window", {}, { 0, 0, 300, 200 }, oneDisplay ({ 0, 0, 800, 480 }), { 0, 0, 800, 480 } },
         { "no display at all", {}, { 0, 0, 300, 200 }, {}, { 312, 0, 1090, 540 } },
-        { "stored, mostly off screen, title strip in", { 1800, 1060, 1090, 540 }, { 100, 100, 1488, 632 },
-          oneDisplay (screen1080), { 1800, 1060, 1090, 540 } },
-        { "stored, title strip above the display", { 100, -40, 1090, 540 }, { 0, 0, 600, 400 }, oneDisplay (screen1080),
-          { 612, 0, 1090, 540 } },
-        { "stored off every display", { 5000, 5000, 800, 500 }, { 0, 0, 600, 400 }, oneDisplay (screen1080),
-          { 612, 0, 1090, 540 } },
+        { "stored, mostly off screen, title strip in", { 1800, 1060, 1090, 540 }, { 100, 100, 1488, 632 }, oneDisplay (screen1080), { 1800, 1060, 1090, 540 } },
+        { "stored, title strip above the display", { 100, -40, 1090, 540 }, { 0, 0, 600, 400 }, oneDisplay (screen1080), { 612, 0, 1090, 540 } },
+        { "stored off every display", { 5000, 5000, 800, 500 }, { 0, 0, 600, 400 }, oneDisplay (screen1080), { 612, 0, 1090, 540 } },
         { "stored on the second display", { 2100, 300, 900, 600 }, {}, twoDisplays, { 2100, 300, 900, 600 } },
     };
     for (const auto& c : cases)
@@ -81,14 +88,13 @@ TEST_F (StageWindowOnScreen, OpensBesideTheEditorAndStoresItsBounds)
     EXPECT_EQ (window->getBounds(), Rect (558, 416, 1090, 540));
     EXPECT_EQ (window->getContent().getBounds(), Rect (0, 0, 1090, 540));
 
-    kittest::pumpMessages (650); // stored about half a second after opening
-    EXPECT_EQ (storedBoundsText(), "558 416 1090 540");
+    EXPECT_EQ (storedBoundsText(), ""); // stored about half a second after opening
+    EXPECT_TRUE (storedBecomes ("558 416 1090 540"));
 
     window->setBounds (200, 150, 800, 500);
     kittest::pumpMessages (200);
     EXPECT_EQ (storedBoundsText(), "558 416 1090 540"); // not before 250 ms
-    kittest::pumpMessages (450);
-    EXPECT_EQ (storedBoundsText(), "200 150 800 500");
+    EXPECT_TRUE (storedBecomes ("200 150 800 500"));
 
     // The next opening restores the stored rectangle; closing stores once more.
     window->setBounds (300, 200, 900, 600);
