@@ -11,7 +11,22 @@ namespace
 {
 ::Display* display() { return juce::XWindowSystem::getInstance()->getDisplay(); }
 juce::X11Symbols& x() { return *juce::X11Symbols::getInstance(); }
+int ignore (::Display*, XErrorEvent*) { return 0; }
+int errors = 0;
+int count (::Display*, XErrorEvent*)
+{
+    ++errors;
+    return 0;
+}
 } // namespace
+
+void ignoreXErrors() { x().xSetErrorHandler (ignore); }
+void countXErrors()
+{
+    errors = 0;
+    x().xSetErrorHandler (count);
+}
+int xErrorCount() { return errors; }
 
 unsigned long createForeignWindow()
 {

@@ -5,6 +5,14 @@
 // from the framework's headers (the X11 headers clash with them).
 namespace stagex11
 {
+// Many test programs share one virtual display without a window manager:
+// a window of another program can vanish while this one still asks about
+// it. Such X errors are ignored instead of ending this test program.
+void ignoreXErrors();
+// Counts the X errors that reach this program's handler from now on.
+void countXErrors();
+int xErrorCount();
+
 // A window that claims to belong to another process (its _NET_WM_PID).
 unsigned long createForeignWindow();
 void destroyWindow (unsigned long window);

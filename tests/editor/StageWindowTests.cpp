@@ -66,8 +66,8 @@ protected:
 
     void SetUp() override
     {
+        stagex11::ignoreXErrors();
         forgetStoredBounds();
-        stagex11::setActiveWindow (0);
     }
     std::unique_ptr<StageWindow> open (Rect editor = { 100, 100, 1488, 632 })
     {
@@ -151,27 +151,41 @@ TEST_F (StageWindowOnScreen, FollowsTheStageOrderWithin250ms)
 }
 
 // Floats above other windows only while a window of this process is in front.
+// (The only test that sets the active window: the display is shared.)
 TEST_F (StageWindowOnScreen, OnTopOnlyWhileThisProcessIsInFront)
 {
+    const auto onTopBecomes = [] (StageWindow& w, bool state) {
+        for (int waited = 0; waited < 2000 && w.isKeptOnTop() != state; waited += 50)
+            kittest::pumpMessages (50);
+        return w.isKeptOnTop() == state;
+    };
+    stagex11::setActiveWindow (0);
     auto window = open();
     EXPECT_TRUE (StageWindow::isProcessInFront()); // no active window
 
     const auto foreign = stagex11::createForeignWindow();
     stagex11::setActiveWindow (foreign);
     EXPECT_FALSE (StageWindow::isProcessInFront());
-    kittest::pumpMessages (320);
-    EXPECT_FALSE (window->isKeptOnTop());
+    EXPECT_TRUE (onTopBecomes (*window, false));
     EXPECT_FALSE (window->isAlwaysOnTop());
     EXPECT_TRUE (window->isOnDesktop());
 
     ASSERT_NE (window->getPeer(), nullptr);
     stagex11::setActiveWindow ((unsigned long) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle());
     EXPECT_TRUE (StageWindow::isProcessInFront());
-    kittest::pumpMessages (320);
-    EXPECT_TRUE (window->isKeptOnTop());
+    EXPECT_TRUE (onTopBecomes (*window, true));
     EXPECT_TRUE (window->isAlwaysOnTop());
 
-    stagex11::setActiveWindow (0);
+    // An active window that is already gone: the X error stays inside the
+    // test and never reaches the program's handler (by default Xlib's, which
+    // ends the process: the host's, for a plug-in).
+    stagex11::setActiveWindow (foreign);
     stagex11::destroyWindow (foreign);
+    stagex11::countXErrors();
+    EXPECT_FALSE (StageWindow::isProcessInFront());
+    EXPECT_EQ (stagex11::xErrorCount(), 0);
+    stagex11::ignoreXErrors();
+
+    stagex11::setActiveWindow (0);
     EXPECT_TRUE (StageWindow::isProcessInFront());
 }
