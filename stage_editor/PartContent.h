@@ -2,6 +2,8 @@
 
 #include "engine/Tessara.h"
 #include "kit/kast/LookAndFeel.h"
+#include "panels/LoudnessStrip.h"
+#include "panels/StagePanel.h"
 #include "stage_editor/PartSettings.h"
 
 #include <functional>
@@ -30,12 +32,17 @@ public:
 
     // The window-size menu: the "100%" button's click action.
     void showZoomMenu();
+    // The menu it shows: 50% to 200%, the current size ticked.
+    juce::PopupMenu createZoomMenu() const;
     // The PartContent among the component's parents (or the component itself), or null.
     static PartContent* findContent (juce::Component* component);
 
     juce::Rectangle<int> getHeaderBounds() const noexcept { return headerBounds; }
     juce::Rectangle<int> getPanelBounds() const noexcept { return panelBounds; }
+    // The build's panel: its stage panel, or the loudness strip in the Loudness build.
     juce::Component* getPanel() const noexcept;
+    StagePanel* getStagePanel() const noexcept { return stagePanel.get(); }
+    LoudnessStrip* getLoudnessStrip() const noexcept { return loudnessStrip.get(); }
     juce::TextButton& getZoomButton() noexcept { return zoomButton; }
     juce::TextButton& getBypassButton() noexcept { return bypassButton; }
 
@@ -48,7 +55,8 @@ private:
     Tessara& processor;
     const k76::PartSettings& settings;
     kast::LookAndFeel lookAndFeel;
-    std::unique_ptr<juce::Component> stagePanel;
+    std::unique_ptr<StagePanel> stagePanel;
+    std::unique_ptr<LoudnessStrip> loudnessStrip;
     juce::TextButton zoomButton { "100%" };
     juce::TextButton bypassButton { "BYPASS" };
     std::unique_ptr<juce::ButtonParameterAttachment> bypassAttachment;
