@@ -5,6 +5,12 @@
 #include "kit/kast/ThemeFonts.h"
 #include "kit/qev/ComponentProperties.h"
 #include "kit/qev/UiFonts.h"
+#include "panels/CompressorPanel.h"
+#include "panels/DeEsserPanel.h"
+#include "panels/EqPanel.h"
+#include "panels/ExpanderPanel.h"
+#include "panels/InputPanel.h"
+#include "panels/LimiterPanel.h"
 
 #include <cmath>
 
@@ -28,15 +34,21 @@ juce::Rectangle<int> placeInRow (juce::Rectangle<int> row, int width, bool atRig
 // The build's stage panel; none for the Loudness build, which shows the loudness strip.
 std::unique_ptr<StagePanel> createStagePanel (k76::PartPanel panel, Tessara& processor)
 {
-    juce::ignoreUnused (processor);
+    auto& state = processor.getParameterState();
     switch (panel)
     {
         case k76::PartPanel::EqPanel:
+            return std::make_unique<EqPanel> (processor);
         case k76::PartPanel::DeEsserPanel:
+            return std::make_unique<DeEsserPanel> (processor, state);
         case k76::PartPanel::LimiterPanel:
+            return std::make_unique<LimiterPanel> (state);
         case k76::PartPanel::InputPanel:
+            return std::make_unique<InputPanel> (state);
         case k76::PartPanel::CompressorPanel:
+            return std::make_unique<CompressorPanel> (state);
         case k76::PartPanel::ExpanderPanel:
+            return std::make_unique<ExpanderPanel> (state);
         case k76::PartPanel::LoudnessStrip:
             break;
     }
