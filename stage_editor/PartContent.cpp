@@ -72,8 +72,12 @@ PartContent::PartContent (Tessara& p, const k76::PartSettings& s) : processor (p
 
     if (auto* panel = getPanel())
         addAndMakeVisible (panel);
+    addAndMakeVisible (presetBar);
     addAndMakeVisible (zoomButton);
     addAndMakeVisible (bypassButton);
+
+    // One stage, one column: no Previous and Next, the name takes their room.
+    presetBar.setShowArrows (false);
 
     bypassButton.getProperties().set (qev::props::voiceStyle, "listen");
     kast::setArcColour (bypassButton, 0xfff5a524);
@@ -121,6 +125,7 @@ void PartContent::resized()
     bypassButton.setBounds (placeInRow (row, bypassButtonWidth, false));
 
     headerBounds = { 10, 0, juce::jmax (0, w - 20), 58 };
+    presetBar.setBounds (14, 61, juce::jmax (0, w - 28), 28);
     panelBounds = { 10, 98, juce::jmax (0, w - 20), juce::jmax (0, h - 136) };
 
     if (auto* panel = getPanel())

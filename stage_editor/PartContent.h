@@ -3,6 +3,7 @@
 #include "engine/Tessara.h"
 #include "kit/kast/LookAndFeel.h"
 #include "panels/LoudnessStrip.h"
+#include "panels/PresetBar.h"
 #include "panels/StagePanel.h"
 #include "stage_editor/PartSettings.h"
 
@@ -45,6 +46,7 @@ public:
     LoudnessStrip* getLoudnessStrip() const noexcept { return loudnessStrip.get(); }
     juce::TextButton& getZoomButton() noexcept { return zoomButton; }
     juce::TextButton& getBypassButton() noexcept { return bypassButton; }
+    PresetBar& getPresetBar() noexcept { return presetBar; }
 
     // One tick of the meter timer, as the timer runs it.
     void tick() { timerCallback(); }
@@ -58,6 +60,7 @@ private:
     std::unique_ptr<StagePanel> stagePanel;
     std::unique_ptr<LoudnessStrip> loudnessStrip;
     juce::TextButton zoomButton { "100%" };
+    PresetBar presetBar { processor };
     juce::TextButton bypassButton { "BYPASS" };
     std::unique_ptr<juce::ButtonParameterAttachment> bypassAttachment;
     juce::Rectangle<int> headerBounds, panelBounds;

@@ -4,6 +4,7 @@
 
 #include "engine/ParameterIds.h"
 #include "kit/qev/WindowSettings.h"
+#include "panels/PresetStore.h"
 #include "tests/kit/KitTestSupport.h"
 
 #include <cmath>
@@ -62,6 +63,7 @@ TEST (PartEditor, OpensAtTheNaturalSizeAndLaysOutTheColumn)
             { "panel box", { content.getPanelBounds(), { 10, 98, w - 20, h - 136 } } },
             { "100%", { content.getZoomButton().getBounds(), { w - 82, h - 32, 52, 24 } } },
             { "BYPASS", { content.getBypassButton().getBounds(), { 30, h - 32, 58, 24 } } },
+            { "preset bar", { content.getPresetBar().getBounds(), { 14, 61, w - 28, 28 } } },
         };
         for (const auto& [what, r] : rows)
             EXPECT_EQ (r.first, r.second) << what;
@@ -73,9 +75,10 @@ TEST (PartEditor, OpensAtTheNaturalSizeAndLaysOutTheColumn)
 
         // Front to back: BYPASS, "100%", the preset bar, the panel.
         const int n = content.getNumChildComponents();
-        ASSERT_GE (n, 3);
+        ASSERT_GE (n, 4);
         EXPECT_EQ (content.getChildComponent (n - 1), &content.getBypassButton());
         EXPECT_EQ (content.getChildComponent (n - 2), &content.getZoomButton());
+        EXPECT_EQ (content.getChildComponent (n - 3), &content.getPresetBar());
         EXPECT_EQ (content.getChildComponent (0), content.getPanel());
     }
 }
@@ -89,6 +92,7 @@ TEST (PartEditor, EqBuildRectangles)
     auto& content = editor.getContent();
 
     EXPECT_EQ (content.getHeaderBounds(), juce::Rectangle<int> (10, 0, 288, 58));
+    EXPECT_EQ (content.getPresetBar().getBounds(), juce::Rectangle<int> (14, 61, 280, 28));
     EXPECT_EQ (content.getPanelBounds(), juce::Rectangle<int> (10, 98, 288, 536));
     ASSERT_NE (content.getPanel(), nullptr);
     EXPECT_EQ (content.getPanel()->getBounds(), juce::Rectangle<int> (22, 110, 264, 512));
@@ -269,4 +273,40 @@ TEST (PartEditor, LoudnessBuildTimerDrivesTheStrip)
     ASSERT_TRUE (processor.isMeasuring());
     editor.getContent().tick();
     EXPECT_FALSE (processor.isMeasuring());
+}
+
+TEST (PartEditor, PresetBarHasNoArrowsAndWorksOnTheBuildsPresets)
+{
+    const auto& eq = buildNamed ("K-76 EQ");
+    Tessara processor (eq.settings);
+    PartEditor editor (processor, eq.part);
+    auto& bar = editor.getContent().getPresetBar();
+    EXPECT_FALSE (bar.getShowArrows());
+
+    // The name button spans from the left edge to 4 px before Save.
+    juce::Component *name = nullptr, *save = nullptr;
+    for (auto* child : bar.getChildren())
+    {
+        if (child->getName() == "Presets")
+            name = child;
+        else if (child->getName() == "Save")
+            save = child;
+        else if (child->getName() == "Previous" || child->getName() == "Next")
+        {
+            EXPECT_FALSE (child->isVisible()) << child->getName();
+        }
+    }
+    ASSERT_NE (name, nullptr);
+    ASSERT_NE (save, nullptr);
+    EXPECT_EQ (name->getBounds(), juce::Rectangle<int> (0, 1, 244, 26));
+    EXPECT_EQ (save->getBounds(), juce::Rectangle<int> (248, 1, 32, 26));
+
+    // The kept factory presets, then the build's own user presets.
+    EXPECT_EQ (bar.getShownText(), "Default");
+    bar.selectIndex (1);
+    EXPECT_EQ (bar.getShownText(), processor.getProgramName (1));
+    ASSERT_TRUE (PresetStore::save ("EQ only", processor));
+    bar.refresh (true);
+    EXPECT_TRUE (bar.getUserPresets().contains ("EQ only"));
+    EXPECT_EQ (bar.currentIndex(), processor.getNumPrograms());
 }
