@@ -40,9 +40,12 @@ VoiceContent::VoiceContent (Tessara& p)
     : processor (p),
       infoStrip (*this),
       inputPanel (p.getParameterState()),
+      deEsserPanel (p, p.getParameterState()),
       expanderPanel (p.getParameterState()),
       compressorPanel (p.getParameterState()),
-      limiterPanel (p.getParameterState())
+      eqPanel (p),
+      limiterPanel (p.getParameterState()),
+      outputPanel (p, p.getParameterState())
 {
     lookAndFeel.setColour (juce::ResizableWindow::backgroundColourId, juce::Colour (kast::colours::window));
 
@@ -251,6 +254,7 @@ void VoiceContent::timerCallback()
         if (panels[i] != nullptr)
             panels[i]->setHighlighted (sameId (ids::stageSwitches[i], soloed)
                                        || (panels[i] == popupPanel && ! popupShowsLoudness));
+    outputPanel.getStrip().setHighlighted (popupShowsLoudness || sameId (soloed, ids::loudnessOn));
 
     if (viewMode == 0)
     {
@@ -428,10 +432,9 @@ void VoiceContent::setUpPanels()
     for (size_t i = 0; i < 5; ++i)
         movablePanels[i] = panels[i + 1];
 
-    if (auto* input = panels[0])
-        input->setMargins (6);
-    if (auto* output = panels[6])
-        output->setMargins (6);
+    inputPanel.setMargins (6);
+    outputPanel.getStrip().setTopInset (6);
+    outputPanel.setMargins (6);
     for (auto* panel : movablePanels)
         if (panel != nullptr)
             panel->setMargins (0);
@@ -442,6 +445,7 @@ void VoiceContent::setUpPanels()
             const char* id = ids::stageSwitches[i];
             panel->getLed().onAltClick = [this, id] { toggleSolo (id); };
         }
+    outputPanel.getStrip().getLed().onAltClick = [this] { toggleSolo (ids::loudnessOn); };
 
     for (auto* panel : movablePanels)
         if (panel != nullptr)
@@ -456,7 +460,8 @@ void VoiceContent::setUpPanels()
 std::array<StagePanel*, 7> VoiceContent::stagePanels() const
 {
     auto* self = const_cast<VoiceContent*> (this);
-    return { &self->inputPanel, nullptr, &self->expanderPanel, &self->compressorPanel, nullptr, &self->limiterPanel, nullptr };
+    return { &self->inputPanel, &self->deEsserPanel, &self->expanderPanel, &self->compressorPanel,
+             &self->eqPanel, &self->limiterPanel, &self->outputPanel };
 }
 
 StagePanel* VoiceContent::panelForStage (const char* switchId) const
@@ -487,10 +492,7 @@ int VoiceContent::panelWidth (const ModulePanel* panel) const
 
 int VoiceContent::outputPanelWidth() const
 {
-    // The OUTPUT panel keeps 154 pixels at its right for the loudness strip.
-    if (auto* output = stagePanels()[6])
-        return panelWidth (output);
-    return 134 + 154;
+    return panelWidth (&outputPanel);
 }
 
 std::array<StagePanel*, 7> VoiceContent::panelsInChainOrder (const StageOrder& order) const
