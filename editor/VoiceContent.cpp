@@ -39,6 +39,7 @@ constexpr int zoomMenuIds[] { 50, 75, 90, 100, 125, 150, 200 };
 VoiceContent::VoiceContent (Tessara& p)
     : processor (p),
       infoStrip (*this),
+      presetBar (p),
       inputPanel (p.getParameterState()),
       deEsserPanel (p, p.getParameterState()),
       expanderPanel (p.getParameterState()),
@@ -57,6 +58,7 @@ VoiceContent::VoiceContent (Tessara& p)
     for (auto* panel : stagePanels())
         if (panel != nullptr)
             addAndMakeVisible (panel);
+    addAndMakeVisible (presetBar);
     addAndMakeVisible (infoStrip);
     addAndMakeVisible (zoomButton);
     addAndMakeVisible (bypassButton);
@@ -183,6 +185,7 @@ void VoiceContent::layoutFull()
     headerBounds = { 10, 0, w - 20, 58 };
     chainBounds = { 10, 58, w - 20, h - 96 };
 
+    presetBar.setBounds ((w - 350) / 2 + 10, 15, 330, 28);
     bypassButton.setBounds (w - 136, 15, 78, 28);
 
     panelBounds = chainBounds.reduced (12);
@@ -203,6 +206,7 @@ void VoiceContent::layoutSlim()
 {
     // The strip takes slimNameBounds() for its name once it is built.
     slimStrip.setBounds (0, 0, slimWidth, slimHeight);
+    presetBar.setBounds (8, 61, 246, 28);
     bypassButton.setBounds (8, 116, 60, 26);
     fullButton.setBounds (78, 116, 42, 26);
     slimButton.setBounds (120, 116, 42, 26);

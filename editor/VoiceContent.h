@@ -10,6 +10,7 @@
 #include "panels/InputPanel.h"
 #include "panels/LimiterPanel.h"
 #include "panels/OutputPanel.h"
+#include "panels/PresetBar.h"
 #include "panels/StagePanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -114,6 +115,7 @@ public:
     std::unique_ptr<juce::Component> stageWindow;
     qev::InfoStrip infoStrip;
     juce::TextButton zoomButton { "100%" };
+    PresetBar presetBar;
     juce::TextButton bypassButton { "BYPASS" };
     std::unique_ptr<juce::ButtonParameterAttachment> bypassAttachment;
     // The seven stage panels.
