@@ -6,6 +6,7 @@
 #include "kit/qev/ComponentProperties.h"
 #include "kit/qev/UiFonts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -37,13 +38,22 @@ constexpr int zoomMenuIds[] { 50, 75, 90, 100, 125, 150, 200 };
 
 VoiceContent::VoiceContent (Tessara& p)
     : processor (p),
-      infoStrip (*this)
+      infoStrip (*this),
+      inputPanel (p.getParameterState()),
+      expanderPanel (p.getParameterState()),
+      compressorPanel (p.getParameterState()),
+      limiterPanel (p.getParameterState())
 {
     lookAndFeel.setColour (juce::ResizableWindow::backgroundColourId, juce::Colour (kast::colours::window));
+
+    setUpPanels();
 
     addChildComponent (slimStrip);
     addAndMakeVisible (fullButton);
     addAndMakeVisible (slimButton);
+    for (auto* panel : stagePanels())
+        if (panel != nullptr)
+            addAndMakeVisible (panel);
     addAndMakeVisible (infoStrip);
     addAndMakeVisible (zoomButton);
     addAndMakeVisible (bypassButton);
@@ -175,10 +185,20 @@ void VoiceContent::layoutFull()
     panelBounds = chainBounds.reduced (12);
     dragBandBounds = { panelBounds.getX() + 194, chainBounds.getY() + 6,
                        juce::jmax (0, panelBounds.getWidth() - 194 - outputPanelWidth() - 10), chainBounds.getHeight() - 12 };
+
+    layoutPanels (currentStageOrder(), false);
+}
+
+juce::Rectangle<int> VoiceContent::slimNameBounds()
+{
+    const auto font = qev::UiFonts::displayFont (17.0f).withExtraKerningFactor (0.14f);
+    const int l = juce::jmin (106, (int) std::nearbyint (font.getStringWidthFloat ("K-76")) + 2);
+    return { 224 - l, 8, l, 26 };
 }
 
 void VoiceContent::layoutSlim()
 {
+    // The strip takes slimNameBounds() for its name once it is built.
     slimStrip.setBounds (0, 0, slimWidth, slimHeight);
     bypassButton.setBounds (8, 116, 60, 26);
     fullButton.setBounds (78, 116, 42, 26);
@@ -200,10 +220,8 @@ void VoiceContent::timerCallback()
     const double now = juce::Time::getMillisecondCounterHiRes();
     const float dt = (float) juce::jlimit (0.0, 0.1, (now - lastTickMs) * 0.001);
     lastTickMs = now;
-    juce::ignoreUnused (dt);
 
     const auto r = processor.readMeterReadings();
-    juce::ignoreUnused (r);
 
     if (getScale)
     {
@@ -212,7 +230,38 @@ void VoiceContent::timerCallback()
             zoomButton.setButtonText (text);
     }
 
-    if (viewMode == 1)
+    const char* soloed = nullptr;
+    int switchesOn = 0;
+    for (const auto* id : ids::stageSwitches)
+    {
+        const auto* v = processor.getParameterState().getRawParameterValue (id);
+        if (v != nullptr && v->load() > 0.5f)
+        {
+            ++switchesOn;
+            soloed = id;
+        }
+    }
+    if (switchesOn != 1)
+        soloed = nullptr;
+
+    auto* popupPanel = panelForStage (popupStage);
+    const bool popupShowsLoudness = sameId (popupStage, ids::loudnessOn);
+    const auto panels = stagePanels();
+    for (size_t i = 0; i < panels.size(); ++i)
+        if (panels[i] != nullptr)
+            panels[i]->setHighlighted (sameId (ids::stageSwitches[i], soloed)
+                                       || (panels[i] == popupPanel && ! popupShowsLoudness));
+
+    if (viewMode == 0)
+    {
+        if (draggedPanel == nullptr && processor.decodeStageOrder() != laidOutOrder)
+            layoutPanels (processor.decodeStageOrder(), true);
+        for (auto* panel : panelsInChainOrder (currentStageOrder()))
+            if (panel != nullptr)
+                panel->update (r, dt);
+        return;
+    }
+
     {
         const double s = getScale ? getScale() : 1.0;
         if (std::abs (s - popupScale) > 0.001)
@@ -220,6 +269,8 @@ void VoiceContent::timerCallback()
             closeSlimPopup();
             popupScale = s;
         }
+        if (popupPanel != nullptr)
+            popupPanel->update (r, dt);
     }
 }
 
@@ -229,9 +280,13 @@ void VoiceContent::setViewMode (int mode)
     if (mode == viewMode)
         return;
 
+    endDrag();
     closeSlimPopup();
     viewMode = mode;
 
+    for (auto* panel : panelsInChainOrder (processor.decodeStageOrder()))
+        if (panel != nullptr)
+            panel->setVisible (mode == 0);
     infoStrip.setVisible (mode == 0);
     slimStrip.setVisible (mode == 1);
     updateViewButtons();
@@ -364,12 +419,175 @@ void VoiceContent::toggleSolo (const char* switchId)
 
 VoiceContent::StageOrder VoiceContent::currentStageOrder() const
 {
-    return processor.decodeStageOrder();
+    return draggedPanel != nullptr ? pendingOrder : processor.decodeStageOrder();
+}
+
+void VoiceContent::setUpPanels()
+{
+    const auto panels = stagePanels();
+    for (size_t i = 0; i < 5; ++i)
+        movablePanels[i] = panels[i + 1];
+
+    if (auto* input = panels[0])
+        input->setMargins (6);
+    if (auto* output = panels[6])
+        output->setMargins (6);
+    for (auto* panel : movablePanels)
+        if (panel != nullptr)
+            panel->setMargins (0);
+
+    for (size_t i = 0; i < panels.size(); ++i)
+        if (auto* panel = panels[i])
+        {
+            const char* id = ids::stageSwitches[i];
+            panel->getLed().onAltClick = [this, id] { toggleSolo (id); };
+        }
+
+    for (auto* panel : movablePanels)
+        if (panel != nullptr)
+        {
+            panel->setMovable (true);
+            panel->onDrag = [this] (ModulePanel* p, const juce::MouseEvent& e, ModulePanel::DragPhase phase) {
+                panelDragged (p, e, phase);
+            };
+        }
+}
+
+std::array<StagePanel*, 7> VoiceContent::stagePanels() const
+{
+    auto* self = const_cast<VoiceContent*> (this);
+    return { &self->inputPanel, nullptr, &self->expanderPanel, &self->compressorPanel, nullptr, &self->limiterPanel, nullptr };
+}
+
+StagePanel* VoiceContent::panelForStage (const char* switchId) const
+{
+    if (switchId == nullptr)
+        return nullptr;
+    const auto panels = stagePanels();
+    for (size_t i = 0; i < panels.size(); ++i)
+        if (sameId (ids::stageSwitches[i], switchId))
+            return panels[i];
+    return sameId (switchId, ids::loudnessOn) ? panels[6] : nullptr;
+}
+
+int VoiceContent::panelWidth (const ModulePanel* panel) const
+{
+    if (panel == nullptr)
+        return 0;
+    const auto panels = stagePanels();
+    if (panel == panels[0])
+        return inputWidth;
+    if (panel == panels[6])
+        return 134 + panel->getRightReserve();
+    for (size_t i = 0; i < movablePanels.size(); ++i)
+        if (panel == movablePanels[i])
+            return movableWidth ((int) i);
+    return 0;
 }
 
 int VoiceContent::outputPanelWidth() const
 {
+    // The OUTPUT panel keeps 154 pixels at its right for the loudness strip.
+    if (auto* output = stagePanels()[6])
+        return panelWidth (output);
     return 134 + 154;
+}
+
+std::array<StagePanel*, 7> VoiceContent::panelsInChainOrder (const StageOrder& order) const
+{
+    const auto panels = stagePanels();
+    std::array<StagePanel*, 7> chain {};
+    chain[0] = panels[0];
+    for (size_t k = 0; k < 5; ++k)
+        chain[k + 1] = order[k] >= 0 && order[k] < 5 ? movablePanels[(size_t) order[k]] : nullptr;
+    chain[6] = panels[6];
+    return chain;
+}
+
+void VoiceContent::layoutPanels (const StageOrder& order, bool animate)
+{
+    const auto slots = panelSlots (order, panelBounds, outputPanelWidth());
+    const auto chain = panelsInChainOrder (order);
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+
+    for (size_t i = 0; i < chain.size(); ++i)
+    {
+        auto* panel = chain[i];
+        if (panel == nullptr || panel == draggedPanel)
+            continue;
+
+        auto bounds = slots[i].withY (panelBounds.getY() - 6).withHeight (panelBounds.getHeight() + 12);
+        if (i == 0 || i == 6)
+            bounds = bounds.withX (bounds.getX() - 6).withWidth (bounds.getWidth() + 12);
+
+        if (animate)
+            animator.animateComponent (panel, bounds, 1.0f, slideMs, false, 1.0, 1.0);
+        else
+        {
+            animator.cancelAnimation (panel, false);
+            panel->setBounds (bounds);
+        }
+    }
+    laidOutOrder = order;
+}
+
+void VoiceContent::panelDragged (ModulePanel* panel, const juce::MouseEvent& e, ModulePanel::DragPhase phase)
+{
+    const int mouseX = e.getEventRelativeTo (this).getPosition().x;
+
+    if (phase == ModulePanel::DragPhase::press)
+    {
+        const auto found = std::find (movablePanels.begin(), movablePanels.end(), panel);
+        if (panel == nullptr || found == movablePanels.end())
+            return;
+        draggedPanel = *found;
+        draggedStage = (int) std::distance (movablePanels.begin(), found);
+
+        pendingOrder = processor.decodeStageOrder();
+        grabOffset = mouseX - draggedPanel->getX();
+        juce::Desktop::getInstance().getAnimator().cancelAnimation (draggedPanel, false);
+        draggedPanel->toFront (false);
+        draggedPanel->setRaised (true);
+        return;
+    }
+
+    if (draggedPanel == nullptr)
+        return;
+
+    if (phase == ModulePanel::DragPhase::drag)
+    {
+        const int firstSlotX = panelBounds.getX() + 194;
+        int x = mouseX - grabOffset;
+        if (x < firstSlotX)
+            x = firstSlotX;
+        else
+            x = juce::jmin (x, panelBounds.getX() + panelBounds.getWidth() - 10 - panelWidth (draggedPanel) - outputPanelWidth());
+        draggedPanel->setTopLeftPosition (x, draggedPanel->getY());
+
+        const auto winner = nearestOrder (pendingOrder, draggedStage, x, firstSlotX);
+        if (winner != pendingOrder)
+        {
+            pendingOrder = winner;
+            layoutPanels (pendingOrder, true);
+        }
+        return;
+    }
+
+    // Release: the order goes to the processor and the host hears of it,
+    // also when nothing moved.
+    processor.setStageOrder (pendingOrder);
+    processor.notifyNonParameterStateChanged();
+    draggedPanel->setRaised (false);
+    draggedPanel = nullptr;
+    layoutPanels (pendingOrder, true);
+}
+
+void VoiceContent::endDrag()
+{
+    if (draggedPanel == nullptr)
+        return;
+    draggedPanel->setRaised (false);
+    draggedPanel = nullptr;
 }
 
 int VoiceContent::movableWidth (int stageId)

@@ -3,6 +3,11 @@
 #include "engine/Tessara.h"
 #include "kit/kast/LookAndFeel.h"
 #include "kit/qev/InfoStrip.h"
+#include "panels/CompressorPanel.h"
+#include "panels/ExpanderPanel.h"
+#include "panels/InputPanel.h"
+#include "panels/LimiterPanel.h"
+#include "panels/StagePanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,6 +38,9 @@ public:
     // Views, window size, Stage View.
     void setViewMode (int mode); // 0 FULL, 1 SLIM
     void layoutSlim();
+    // Where the slim strip draws the product name: right-aligned to x 224,
+    // right of the wordmark, as wide as "K-76" needs (at most 106).
+    static juce::Rectangle<int> slimNameBounds();
     void showZoomMenu();
     void setStageWindowOpen (bool open);
     void updateViewButtons();
@@ -48,7 +56,20 @@ public:
     void stageWindowClosedByUser();
 
     //==============================================================================
-    // Stage order and solo.
+    // Stage panels, stage order and solo.
+
+    // The seven panels in chain-member order: INPUT, De-Esser, Expander,
+    // Compressor, EQ, Limiter, OUTPUT (null where a stage has no panel).
+    std::array<StagePanel*, 7> stagePanels() const;
+    // The panel of a stage switch id ("loudnessOn": the OUTPUT panel), or null.
+    StagePanel* panelForStage (const char* switchId) const;
+    int panelWidth (const ModulePanel* panel) const;
+    // INPUT, the five movable panels in the given order, OUTPUT.
+    std::array<StagePanel*, 7> panelsInChainOrder (const StageOrder& order) const;
+    void layoutPanels (const StageOrder& order, bool animate);
+    // Header drags of the movable panels.
+    void panelDragged (ModulePanel* panel, const juce::MouseEvent& e, ModulePanel::DragPhase phase);
+
     void toggleSolo (const char* switchId);
     bool isSoloed (const char* switchId) const;
     StageOrder currentStageOrder() const;
@@ -83,16 +104,28 @@ public:
     // it exists the SLIM view shows its layout with an empty strip.
     juce::Component slimStrip;
     juce::TextButton stageButton { "STAGE" };
-    // Stage View seam: the Stage View window goes here; until it exists
-    // STAGE opens nothing.
+    // Stage View seam: setStageWindowOpen makes the Stage View window here
+    // (a component, so its own type can stay behind this pointer), and its
+    // close button calls stageWindowClosedByUser. Until it exists STAGE
+    // opens nothing.
     std::unique_ptr<juce::Component> stageWindow;
     qev::InfoStrip infoStrip;
     juce::TextButton zoomButton { "100%" };
     juce::TextButton bypassButton { "BYPASS" };
     std::unique_ptr<juce::ButtonParameterAttachment> bypassAttachment;
+    // The seven stage panels in chain-member order. A stage whose panel is
+    // not built yet leaves its slot empty.
+    InputPanel inputPanel;
+    ExpanderPanel expanderPanel;
+    CompressorPanel compressorPanel;
+    LimiterPanel limiterPanel;
 
     juce::Rectangle<int> chainBounds, headerBounds, panelBounds, dragBandBounds;
     double lastTickMs = 0.0;
+    std::array<StagePanel*, 5> movablePanels {};
+    StagePanel* draggedPanel = nullptr;
+    int draggedStage = 0;
+    int grabOffset = 0;
     StageOrder pendingOrder { 0, 0, 0, 0, 0 };
     StageOrder laidOutOrder { 0, 0, 0, 0, 0 };
     const char* popupStage = nullptr;
@@ -108,6 +141,8 @@ public:
 private:
     void layoutFull();
     int outputPanelWidth() const;
+    void setUpPanels();
+    void endDrag();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoiceContent)
 };

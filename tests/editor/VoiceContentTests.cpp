@@ -71,6 +71,14 @@ TEST (ContentLayout, SlimViewAtItsNaturalSize)
     EXPECT_FALSE (content.fullButton.getToggleState());
     EXPECT_TRUE (content.slimButton.getToggleState());
 
+    // The name ends at 224 whatever the font's width, at most 106 wide.
+    const auto name = VoiceContent::slimNameBounds();
+    EXPECT_EQ (name.getRight(), 224);
+    EXPECT_EQ (name.getY(), 8);
+    EXPECT_EQ (name.getHeight(), 26);
+    EXPECT_GT (name.getWidth(), 2);
+    EXPECT_LE (name.getWidth(), 106);
+
     content.setViewMode (0);
     EXPECT_EQ (content.getBounds(), Rect (0, 0, 1488, 632));
     EXPECT_EQ (content.zoomButton.getBounds(), Rect (1412, 600, 56, 24));

@@ -515,3 +515,55 @@ TEST (LoudnessStripAudio, MeasuringAnAudiobookAlsoChecksIt)
     EXPECT_TRUE (rig.strip->isAudiobookLayout());
     EXPECT_NE (rig.strip->readouts()[0].value, "--");
 }
+
+// The strip on its own, as the one-stage Loudness editor shows it, in the
+// states the gallery does not: CUSTOM chosen, ON TARGET, NO VOICE HEARD YET,
+// a reading too low, and switched off.
+TEST (LoudnessStrip, PictureOfItsStates)
+{
+    struct Variant
+    {
+        int mode, target;
+        bool on;
+        float base, integrated, seconds;
+        bool applyUnheard;
+    };
+    const Variant variants[] = {
+        { 1, 4, true, 0.0f, -100.0f, 0.0f, false },
+        { 1, 0, true, -30.0f, -16.2f, 9.0f, false },
+        { 1, 0, true, 0.0f, -100.0f, 1.0f, true },
+        { 1, 2, true, -30.0f, -24.3f, 9.0f, false },
+        { 0, 1, false, 0.0f, -100.0f, 0.0f, false },
+    };
+    constexpr int w = 150, h = 540, gap = 12;
+    juce::Image picture (juce::Image::ARGB, 5 * w + 4 * gap, h, true);
+    juce::Graphics g (picture);
+    g.fillAll (juce::Colour (0xff0f1012));
+    int x = 0;
+    for (const auto& v : variants)
+    {
+        StripRig rig (v.mode, v.target, v.on);
+        rig.set (ids::loudnessCustom, -24.0f);
+        if (v.base != 0.0f)
+            restoreWithBase (rig.processor, v.base);
+        if (v.applyUnheard)
+        {
+            rig.strip->onMeasureClicked();
+            rig.strip->onMeasureClicked();
+        }
+        Readings r;
+        r.integratedLufs = v.integrated;
+        r.shortTermLufs = v.integrated + 1.5f;
+        r.measuredSeconds = v.seconds;
+        r.loudnessGainDb = v.base != 0.0f ? rig.processor.loudnessOffset() : 0.0f;
+        r.truePeakDbtp = v.integrated > -99.0f ? -4.2f : -100.0f;
+        rig.update (r, 12);
+        g.drawImageAt (kittest::snapshot (*rig.strip), x, 0);
+        x += w + gap;
+    }
+    const auto file = juce::File (K76_SCREENSHOT_DIR).getChildFile ("loudness-strip.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
+}

@@ -1,6 +1,8 @@
 #include "engine/ParameterIds.h"
 #include "panels/LoudnessUI.h"
+#include "panels/PresetStore.h"
 #include "tests/panels/PanelTestSupport.h"
+#include "tests/panels/PresetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -328,4 +330,43 @@ TEST (LoudnessTargetList, RowsAndLabelLayout)
     const auto expected = juce::Colour (0xff222328).overlaidWith (teal.withAlpha (0.22f));
     EXPECT_TRUE (kittest::near (image.getPixelAt (6, 3 * 25 + 12), expected, 3)) << image.getPixelAt (6, 87).toString();
     EXPECT_TRUE (kittest::near (image.getPixelAt (6, 0 * 25 + 12), juce::Colour (0xff222328), 1));
+}
+
+//==============================================================================
+// A user preset saved on AUDIOBOOK with -1 dBTP comes back with -1 dBTP, also
+// while a target list is open: neither the list's Audiobook rule nor the
+// processor's moves the ceiling the preset sets.
+TEST (LoudnessTargetList, UserPresetOnAudiobookKeepsItsCeiling)
+{
+    presettest::PresetHome home ("audiobook-preset");
+    for (int ceilingBefore : { 0, 1 })
+    {
+        ListRig rig (3, 0);
+        ASSERT_TRUE (PresetStore::save ("Narration at -1", rig.processor));
+
+        rig.set (ids::loudnessTarget, 1.0f);
+        rig.set (ids::loudnessCeiling, (float) ceilingBefore);
+        pump();
+        rig.log.clear();
+
+        ASSERT_TRUE (PresetStore::load ("Narration at -1", rig.processor));
+        pump(); // anything deferred has run
+        EXPECT_EQ (rig.target(), 3);
+        EXPECT_EQ (rig.ceiling(), 0) << "ceiling before " << ceilingBefore;
+        EXPECT_EQ (rig.list->getSelectedRow(), 3);
+
+        // Only the preset's own gestures: the target, and the ceiling where it differed.
+        EXPECT_EQ (rig.log.begins, 1 + ceilingBefore);
+        EXPECT_TRUE (rig.log.allChangesInsideGestures());
+
+        // What the processor holds is what the file holds, so nothing reads as modified.
+        auto file = PresetStore::fileFor (home.folders(), "Narration at -1");
+        const auto tree = juce::ValueTree::fromXml (file.loadFileAsString());
+        for (const char* id : { ids::loudnessTarget, ids::loudnessCeiling })
+        {
+            auto* parameter = rig.state().getParameter (id);
+            EXPECT_FLOAT_EQ (parameter->getValue(), PresetStore::valueOf (tree, *parameter)) << id;
+        }
+        file.deleteFile();
+    }
 }

@@ -1,0 +1,352 @@
+#include "panels/EqCurve.h"
+
+#include "engine/ParameterIds.h"
+#include "engine/dsp/EqBands.h"
+#include "kit/kast/ThemeFonts.h"
+
+#include <cmath>
+
+namespace ids = k76::ids;
+
+namespace
+{
+constexpr float inset = 8.0f;
+constexpr float labelStrip = 14.0f;
+constexpr float gainSpan = 18.0f;
+constexpr float spectrumFloorDb = -84.0f;
+constexpr float spectrumSpanDb = 72.0f; // -84 dB at the bottom, -12 dB at the top
+constexpr juce::uint32 backgroundColour = 0xff1a1b1f;
+constexpr juce::uint32 gridLabelColour = 0xff5c5e66;
+
+const char* const bandIds[3][3] = {
+    { ids::eqLowFrequency, ids::eqLowBandwidth, ids::eqLowGain },
+    { ids::eqMidFrequency, ids::eqMidBandwidth, ids::eqMidGain },
+    { ids::eqHighFrequency, ids::eqHighBandwidth, ids::eqHighGain },
+};
+
+bool differs (float a, float b) noexcept
+{
+    return ! (a == b); // a NaN always counts as a change
+}
+} // namespace
+
+EqCurve::EqCurve (juce::AudioProcessorValueTreeState& s, k76::AudioTapFifo& t) : state (s), tap (t), dots (s)
+{
+    readParameters();
+}
+
+EqCurve::~EqCurve() = default;
+
+float EqCurve::raw (const char* id) const noexcept
+{
+    if (auto* v = state.getRawParameterValue (id))
+        return v->load();
+    return 0.0f;
+}
+
+bool EqCurve::readParameters()
+{
+    bool changed = false;
+    for (size_t b = 0; b < bands.size(); ++b)
+    {
+        const float f = raw (bandIds[b][0]), w = raw (bandIds[b][1]), g = raw (bandIds[b][2]);
+        auto& band = bands[b];
+        changed = changed || differs (f, band.frequency) || differs (w, band.bandwidth) || differs (g, band.gain);
+        band = { f, w, g };
+    }
+
+    const bool hp = raw (ids::eqHighPass) > 0.5f;
+    const float hpf = raw (ids::eqHighPassFrequency);
+    const bool on = raw (ids::eqOn) > 0.5f;
+    changed = changed || hp != highPassOn || differs (hpf, highPassFrequency) || on != eqOn;
+    highPassOn = hp;
+    highPassFrequency = hpf;
+    eqOn = on;
+    return changed;
+}
+
+float EqCurve::responseDb (float f) const noexcept
+{
+    double db = 0.0;
+    if (highPassOn)
+    {
+        const double r = std::pow ((double) f / highPassFrequency, 4.0);
+        db += 10.0 * std::log10 (r / (r + 1.0));
+    }
+    for (const auto& band : bands)
+    {
+        const auto gains = k76::EqBands::bandGains (band.gain, band.bandwidth);
+        const double u = (double) f / band.frequency;
+        const double x = (1.0 - u * u) / u;
+        const double a = gains.g1, b = gains.g2;
+        db += 10.0 * std::log10 ((a * a + x * x) / (b * b + x * x));
+    }
+    return (float) db;
+}
+
+juce::Rectangle<float> EqCurve::getPlotArea() const noexcept
+{
+    const float pw = (float) juce::jmax (getWidth() - 16, 0);
+    const float ph = juce::jmax ((float) juce::jmax (getHeight() - 16, 0) - labelStrip, 0.0f);
+    return { inset, inset, pw, ph };
+}
+
+float EqCurve::xOfFrequency (float frequency, juce::Rectangle<float> plot) noexcept
+{
+    return plot.getX() + plot.getWidth() * std::log (frequency / 20.0f) / std::log (1000.0f);
+}
+
+float EqCurve::frequencyAtX (float x, juce::Rectangle<float> plot) noexcept
+{
+    if (! (plot.getWidth() > 0.0f))
+        return 20.0f;
+    return 20.0f * std::pow (1000.0f, (x - plot.getX()) / plot.getWidth());
+}
+
+float EqCurve::yOfGain (float gainDb, juce::Rectangle<float> plot) noexcept
+{
+    const float c0 = plot.getY() + plot.getHeight() / 2.0f;
+    return c0 - plot.getHeight() / 2.0f * juce::jlimit (-1.0f, 1.0f, gainDb / gainSpan);
+}
+
+juce::Point<float> EqCurve::dotPosition (int dot, juce::Rectangle<float> plot) const noexcept
+{
+    const float f = dot == EqDotControl::highPassDot ? highPassFrequency : bands[(size_t) juce::jlimit (0, 2, dot)].frequency;
+    return { xOfFrequency (f, plot), yOfGain (responseDb (f), plot) };
+}
+
+int EqCurve::dotAt (juce::Point<float> p) const noexcept
+{
+    const auto plot = getPlotArea();
+    const int count = raw (ids::eqHighPass) > 0.5f ? 4 : 3;
+    float best = hitRadius;
+    int result = -1;
+    for (int i = 0; i < count; ++i)
+    {
+        const float d = p.getDistanceFrom (dotPosition (i, plot));
+        if (d < best)
+        {
+            best = d;
+            result = i;
+        }
+    }
+    return result;
+}
+
+bool EqCurve::update()
+{
+    spectrum.feed (tap, sampleRate != nullptr ? sampleRate() : 0.0);
+
+    bool visible = false;
+    for (int k = 0; k < BandSpectrum::numBands; ++k)
+        visible = visible || spectrum.getBandLevel (k) > spectrumFloorDb;
+
+    const bool changed = readParameters();
+    const bool shouldRepaint = visible || spectrumVisible || changed;
+    if (shouldRepaint)
+        repaint();
+    spectrumVisible = visible;
+    return shouldRepaint;
+}
+
+void EqCurve::setHoverDot (int dot)
+{
+    if (dot != hoverDot)
+    {
+        hoverDot = dot;
+        repaint();
+    }
+}
+
+void EqCurve::mouseMove (const juce::MouseEvent& e)
+{
+    setHoverDot (dotAt (e.position));
+}
+
+void EqCurve::mouseExit (const juce::MouseEvent&)
+{
+    setHoverDot (-1);
+}
+
+void EqCurve::mouseDown (const juce::MouseEvent& e)
+{
+    const int i = dotAt (e.position);
+    if (i < 0)
+        return;
+    dots.beginDrag (i);
+    dragOffset = dotPosition (i) - e.position;
+    repaint();
+}
+
+void EqCurve::mouseDrag (const juce::MouseEvent& e)
+{
+    const auto plot = getPlotArea();
+    // Without a plot there is no axis to turn the pointer into values.
+    if (dots.getActiveDot() < 0 || plot.isEmpty())
+        return;
+
+    const auto q = e.position + dragOffset;
+    const float c0 = plot.getY() + plot.getHeight() / 2.0f;
+    const float frequency = 20.0f * std::pow (1000.0f, (q.x - plot.getX()) / plot.getWidth());
+    const float gain = (c0 - q.y) / (plot.getHeight() / 2.0f) * gainSpan;
+    dots.dragTo (frequency, gain);
+    readParameters();
+    repaint();
+}
+
+void EqCurve::mouseUp (const juce::MouseEvent& e)
+{
+    dots.endDrag();
+    hoverDot = dotAt (e.position);
+    repaint();
+}
+
+void EqCurve::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const int i = dotAt (e.position);
+    if (i < 0 || i >= EqDotControl::highPassDot)
+        return;
+    if (auto* gain = dots.getParameter (i + 6))
+    {
+        gain->beginChangeGesture();
+        gain->setValueNotifyingHost (gain->getDefaultValue());
+        gain->endChangeGesture();
+    }
+}
+
+void EqCurve::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    dots.adjustBandwidth (dotAt (e.position), wheel.deltaY);
+}
+
+void EqCurve::paint (juce::Graphics& g)
+{
+    const float width = (float) getWidth();
+    const auto plot = getPlotArea();
+    const float left = plot.getX(), right = plot.getRight(), top = plot.getY(), bottom = plot.getBottom();
+    const float ph = plot.getHeight();
+    const float c0 = top + ph / 2.0f;
+
+    g.setColour (juce::Colour (backgroundColour));
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 3.2f);
+
+    // Decade grid and its labels.
+    g.setFont (kast::ThemeFonts::labelFont (10.0f));
+    const std::pair<float, const char*> grid[] = { { 100.0f, "100" }, { 1000.0f, "1k" }, { 10000.0f, "10k" } };
+    for (const auto& [f, text] : grid)
+    {
+        const float x = xOfFrequency (f, plot);
+        if (ph > 0.0f)
+        {
+            g.setColour (juce::Colours::white.withAlpha (0.05f));
+            g.fillRect (juce::Rectangle<float> ((float) juce::roundToInt (x), top, 1.0f, ph));
+        }
+        g.setColour (juce::Colour (gridLabelColour));
+        g.drawText (text, juce::Rectangle<float> (x - 20.0f, ph + 10.0f, 40.0f, 14.0f), juce::Justification::centred, false);
+    }
+
+    const auto cc = juce::Colour (accent).withAlpha (eqOn ? 1.0f : 0.4f);
+    const float a = cc.getFloatAlpha();
+    const bool hasArea = ! plot.isEmpty();
+
+    if (hasArea)
+    {
+        juce::Path shape;
+        shape.startNewSubPath (left, bottom);
+        for (float x = left; x <= right; x += 2.0f)
+        {
+            const float level = spectrum.levelAt (frequencyAtX (x, plot));
+            shape.lineTo (x, bottom - ph * juce::jlimit (0.0f, 1.0f, (level - spectrumFloorDb) / spectrumSpanDb));
+        }
+        shape.lineTo (right, bottom);
+        shape.closeSubPath();
+        g.setGradientFill (juce::ColourGradient (cc.withAlpha (a * 0.2f), 0.0f, top, cc.withAlpha (a * 0.03f), 0.0f, bottom, false));
+        g.fillPath (shape);
+        g.setColour (cc.withAlpha (a * 0.3f));
+        g.strokePath (shape, juce::PathStrokeType (1.0f));
+    }
+
+    // The 0 dB line.
+    {
+        const float dashes[] = { 3.0f, 4.0f };
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1f));
+        g.drawDashedLine (juce::Line<float> (left, c0, right, c0), dashes, 2, 1.0f);
+    }
+
+    if (hasArea)
+    {
+        juce::Path response;
+        response.startNewSubPath (left, yOfGain (responseDb (frequencyAtX (left, plot)), plot));
+        for (float x = left + 1.5f; x <= right; x += 1.5f)
+            response.lineTo (x, yOfGain (responseDb (frequencyAtX (x, plot)), plot));
+
+        auto area = response;
+        area.lineTo (right, c0);
+        area.lineTo (left, c0);
+        area.closeSubPath();
+        g.setColour (cc.withAlpha (a * 0.1f));
+        g.fillPath (area);
+
+        g.setColour (cc);
+        g.strokePath (response, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    // The dots, the high-pass one only while the high-pass is on.
+    const int active = dots.getActiveDot();
+    const int dotCount = highPassOn ? 4 : 3;
+    for (int i = 0; i < dotCount; ++i)
+    {
+        const auto p = dotPosition (i, plot);
+        const bool lit = i == hoverDot || i == active;
+        const float size = lit ? 13.0f : 11.0f;
+        const auto circle = juce::Rectangle<float> (size, size).withCentre (p);
+        if (lit)
+        {
+            juce::Path disc;
+            disc.addEllipse (circle);
+            juce::DropShadow (cc.withAlpha ((juce::uint8) 0xb2), 8, {}).drawForPath (g, disc);
+            g.setColour (cc);
+            g.fillEllipse (circle);
+        }
+        else
+        {
+            g.setColour (juce::Colour (backgroundColour));
+            g.fillEllipse (circle);
+        }
+        g.setColour (cc);
+        g.drawEllipse (circle.reduced (1.0f), 1.5f);
+
+        if (i == EqDotControl::highPassDot)
+        {
+            juce::Path slope;
+            slope.startNewSubPath (p.x - 3.0f, p.y + 2.5f);
+            slope.lineTo (p.x + 0.5f, p.y - 2.0f);
+            slope.lineTo (p.x + 3.0f, p.y - 2.0f);
+            g.setColour (lit ? juce::Colour (backgroundColour) : cc);
+            g.strokePath (slope, juce::PathStrokeType (1.2f));
+        }
+    }
+
+    // The value of the dot in hand, else of the one under the mouse.
+    int labelled = active >= 0 ? active : hoverDot;
+    if (labelled == EqDotControl::highPassDot && ! highPassOn)
+        labelled = -1;
+    if (labelled >= 0)
+    {
+        const auto p = dotPosition (labelled, plot);
+        const auto text = dots.dotLabel (labelled, false);
+        const auto font = kast::ThemeFonts::monoFont (10.5f, true);
+        const float bw = font.getStringWidthFloat (text) + 12.0f;
+        float x = p.x - bw / 2.0f;
+        x = x < 4.0f ? 4.0f : juce::jmin (x, width - bw - 4.0f);
+        const float y = p.y - 27.0f < 4.0f ? p.y + 10.0f : p.y - 27.0f;
+
+        g.setColour (juce::Colour (0xee141518));
+        g.fillRoundedRectangle (x, y, bw, 18.0f, 1.6f);
+        g.setColour (cc.withAlpha ((juce::uint8) 0x99));
+        g.drawRoundedRectangle (x + 0.5f, y + 0.5f, bw - 1.0f, 17.0f, 1.6f, 1.0f);
+        g.setColour (juce::Colour (0xffe8e8ec));
+        g.setFont (font);
+        g.drawText (text, juce::Rectangle<float> (x, y, bw, 18.0f), juce::Justification::centred, false);
+    }
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "engine/AudioTapFifo.h"
+#include "panels/BandSpectrum.h"
+#include "panels/EqDotControl.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+
+// The EQ's curve: the three bell bands and the high-pass added up with the
+// engine's own band law, over a live spectrum of the voice leaving the EQ,
+// with a dot per band (and one for the high-pass while it is on) that can be
+// dragged (sideways frequency, up and down gain), wheeled (bandwidth) and
+// double-clicked (gain back to 0).
+class EqCurve : public juce::Component
+{
+public:
+    static constexpr juce::uint32 accent = 0xffd390af;
+    static constexpr float hitRadius = 12.0f;
+
+    EqCurve (juce::AudioProcessorValueTreeState& state, k76::AudioTapFifo& tap);
+    ~EqCurve() override;
+
+    // The processor's current sample rate, installed by the panel.
+    std::function<double()> sampleRate;
+
+    // The per-tick refresh: feeds the spectrum, re-reads the parameters and
+    // repaints when something shows a change. Returns whether it repainted.
+    bool update();
+
+    // Re-reads the EQ's parameters; true when any differs from the cached ones.
+    bool readParameters();
+
+    // The summed response in dB at a frequency, from the cached parameters.
+    float responseDb (float frequency) const noexcept;
+
+    // The plot area (frequency labels below it); empty when the curve is too small.
+    juce::Rectangle<float> getPlotArea() const noexcept;
+    // Where a dot sits: at its frequency on the summed curve.
+    juce::Point<float> dotPosition (int dot, juce::Rectangle<float> plot) const noexcept;
+    juce::Point<float> dotPosition (int dot) const noexcept { return dotPosition (dot, getPlotArea()); }
+    // The nearest dot within 12 pixels of a point, or -1 (ties go to the lower dot).
+    int dotAt (juce::Point<float> point) const noexcept;
+
+    // The plot's axes: 20 Hz to 20 kHz logarithmic, and +-18 dB.
+    static float xOfFrequency (float frequency, juce::Rectangle<float> plot) noexcept;
+    static float frequencyAtX (float x, juce::Rectangle<float> plot) noexcept;
+    static float yOfGain (float gainDb, juce::Rectangle<float> plot) noexcept;
+
+    int getHoverDot() const noexcept { return hoverDot; }
+    const BandSpectrum& getSpectrum() const noexcept { return spectrum; }
+    EqDotControl& getDots() noexcept { return dots; }
+    bool isSpectrumVisible() const noexcept { return spectrumVisible; }
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void paint (juce::Graphics&) override;
+
+private:
+    struct Band
+    {
+        float frequency = 1000.0f, bandwidth = 1.0f, gain = 0.0f;
+    };
+
+    void setHoverDot (int dot);
+    float raw (const char* id) const noexcept;
+
+    juce::AudioProcessorValueTreeState& state;
+    k76::AudioTapFifo& tap;
+    BandSpectrum spectrum;
+    bool spectrumVisible = false;
+    EqDotControl dots;
+    std::array<Band, 3> bands;
+    bool highPassOn = false;
+    float highPassFrequency = 80.0f;
+    bool eqOn = true;
+    int hoverDot = -1;
+    juce::Point<float> dragOffset;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqCurve)
+};
