@@ -43,12 +43,13 @@ public:
 
     void storeSelection (int index);
 
+    // True for an id that presets leave alone (listed, or the predicate says so).
+    bool isExcluded (const juce::String& id) const;
+
     static constexpr const char* presetProperty = "preset";
     static constexpr const char* presetNameProperty = "presetName";
 
 private:
-    bool isExcluded (const juce::String& id) const;
-
     juce::AudioProcessorValueTreeState* state;
     std::vector<FactoryPreset> presets;
     juce::StringArray excludedIds;

@@ -42,7 +42,9 @@ juce::File fileInFolder (const juce::File& folder, const juce::String& name)
     return juce::File (folder.getFullPathName() + "/" + name + fileExtension);
 }
 
-juce::ValueTree readPresetTree (const juce::File& file)
+} // namespace
+
+juce::ValueTree readPreset (const juce::File& file)
 {
     if (file == juce::File() || ! file.existsAsFile() || qev::isUnreadableXmlFile (file))
         return {};
@@ -50,7 +52,6 @@ juce::ValueTree readPresetTree (const juce::File& file)
         return juce::ValueTree::fromXml (*xml);
     return {};
 }
-} // namespace
 
 Folders folders (const k76::BuildSettings& build)
 {
@@ -166,7 +167,7 @@ bool save (const juce::String& name, Tessara& processor)
 
 bool load (const juce::String& name, Tessara& processor)
 {
-    const auto tree = readPresetTree (fileFor (folders (processor), name));
+    const auto tree = readPreset (fileFor (folders (processor), name));
     if (! tree.isValid())
         return false;
 

@@ -77,6 +77,9 @@ bool save (const juce::String& name, Tessara& processor);
 // with nothing changed, when the file does not parse.
 bool load (const juce::String& name, Tessara& processor);
 
+// A preset file's tree; invalid when the file is missing or does not parse.
+juce::ValueTree readPreset (const juce::File& file);
+
 // The normalised value a preset tree gives a parameter: its PARAM value in
 // real units snapped into the parameter's range; the default when the tree
 // does not name it; 0 in real units when the value is missing or no number.

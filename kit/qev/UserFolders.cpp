@@ -51,6 +51,23 @@ juce::int64 modificationTimeNs (const juce::File& file)
 
     return (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec;
 }
+
+juce::int64 fileChangeStamp (const juce::File& file)
+{
+    if (file == juce::File())
+        return 0;
+
+    struct stat info
+    {
+    };
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return 0;
+
+    auto stamp = (juce::uint64) info.st_mtim.tv_sec * 1000000000u + (juce::uint64) info.st_mtim.tv_nsec;
+    for (const auto part : { (juce::uint64) info.st_size, (juce::uint64) info.st_ino, (juce::uint64) info.st_dev })
+        stamp = (stamp ^ part) * 0x100000001b3u + 0x9e3779b97f4a7c15u;
+    return stamp == 0 ? 1 : (juce::int64) stamp;
+}
 } // namespace qev::platform
 
 namespace qev::platform
@@ -165,5 +182,24 @@ bool moveToTrash (const juce::File& file)
         return false;
     }
     return false;
+}
+} // namespace qev::platform
+
+namespace qev::platform
+{
+void revealInFileManager (const juce::File& folder)
+{
+    if (! folder.exists())
+        return;
+
+    const auto uri = "file://" + escapedPath (folder.getFullPathName());
+    juce::ChildProcess showItems;
+    const juce::StringArray command { "dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.FileManager1",
+                                      "--type=method_call", "/org/freedesktop/FileManager1",
+                                      "org.freedesktop.FileManager1.ShowItems", "array:string:" + uri, "string:" };
+    if (showItems.start (command, 0) && showItems.waitForProcessToFinish (2000) && showItems.getExitCode() == 0)
+        return;
+
+    folder.startAsProcess();
 }
 } // namespace qev::platform

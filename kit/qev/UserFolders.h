@@ -18,6 +18,11 @@ juce::File settingsFile (const juce::String& folder, const juce::String& fileNam
 // when the file's attributes cannot be read.
 juce::int64 modificationTimeNs (const juce::File& file);
 
+// A number that changes whenever the file is written or replaced, even twice
+// within one tick of the file system's clock: its last-write time, size and
+// inode folded together. 0 when the file's attributes cannot be read.
+juce::int64 fileChangeStamp (const juce::File& file);
+
 // The user's trash folder: $XDG_DATA_HOME/Trash when XDG_DATA_HOME names an
 // absolute folder, else ~/.local/share/Trash. Empty when there is no home.
 juce::File trashFolder();
@@ -29,4 +34,9 @@ juce::File trashFolder();
 // name already in the trash gets a number appended. True once the file has
 // left its folder; false (and nothing changed) otherwise.
 bool moveToTrash (const juce::File& file);
+
+// Shows a folder in the desktop's file manager, opened on its parent with the
+// folder selected where the file manager offers that (its D-Bus ShowItems
+// call), else the folder itself.
+void revealInFileManager (const juce::File& folder);
 } // namespace qev::platform

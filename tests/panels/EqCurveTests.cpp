@@ -274,6 +274,16 @@ TEST (EqCurve, DraggingADotMovesFrequencyAndGainInOneGesture)
     EXPECT_EQ (rig.log.begins, 1);
     EXPECT_EQ (rig.log.ends, 1);
 
+    // A press and release without a move opens and closes the gestures, changing nothing.
+    curve.readParameters();
+    rig.log.clear();
+    const auto still = onWindow (curve, curve.dotPosition (2));
+    window.press (still);
+    window.release (still);
+    EXPECT_EQ (rig.log.begins, 2);
+    EXPECT_EQ (rig.log.ends, 2);
+    EXPECT_EQ (rig.log.changes, 0);
+
     // A press off every dot starts nothing.
     rig.log.clear();
     window.press (onWindow (curve, { 390.0f, 12.0f }));

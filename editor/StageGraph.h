@@ -1,0 +1,144 @@
+#pragma once
+
+#include "editor/VoiceAnalyser.h"
+#include "panels/EqDotControl.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <vector>
+
+class Tessara;
+
+// The Stage View's frequency graph: the measured spectrum of the voice before
+// and after the chain (VOICE IN, VOICE OUT and its PEAK trace) over the gain
+// each stage applies at each frequency, with the EQ dots to drag. Its curves
+// use the engine's own laws, so what is drawn is what is heard. While a graph
+// exists the processor feeds the Stage View taps and readings.
+//
+// The display state below is advanced once per display frame by the Stage
+// View content; the graph reads parameters, edits the EQ through its dots,
+// paints and handles the mouse.
+class StageGraph : public juce::Component
+{
+public:
+    static constexpr int numBands = VoiceAnalyser::numBands;
+    static constexpr int numCurveStages = 6;
+    enum CurveStageIndex
+    {
+        expStage = 0,
+        compStage = 1,
+        limStage = 2,
+        clarifyStage = 3,
+        eqStage = 4,
+        deEssStage = 5
+    };
+
+    struct CurveStage
+    {
+        const char* name;
+        juce::uint32 colour;
+        bool dynamics;
+    };
+    static const std::array<CurveStage, numCurveStages> curveStages;
+
+    struct BandSetting
+    {
+        float frequency = 1000.0f, bandwidth = 1.0f, gain = 0.0f;
+    };
+
+    explicit StageGraph (Tessara& processor);
+    ~StageGraph() override;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // Copies the EQ, de-esser and Clarify parameters the curves need.
+    void readParameters();
+
+    // Response laws in dB at a frequency in Hz.
+    float eqCurve (float frequency) const;
+    float deEsserCurve (float frequency) const;
+    float clarifyCurve (float frequency) const;
+    // The deepest Clarify cut between 120 and 800 Hz, as a positive dB value.
+    float clarifyMaxCut() const;
+    float stageGain (int curveStage, float frequency) const;
+
+    // One decimal with a sign: "+1.5", "−3.0" (U+2212), "0.0" between -0.05 and 0.05.
+    static juce::String gainText (float db);
+
+    // The focus: the hovered stage box, else the pinned one; -1 none.
+    int focusStage() const noexcept { return hoverStage >= 0 ? hoverStage : soloStage; }
+    bool isLit (int curveStage) const noexcept { return focusStage() < 0 || focusStage() == curveStage; }
+
+    // Scales over the component's bounds.
+    float plotHeight() const noexcept;
+    float xOfFrequency (float frequency) const noexcept;
+    float spectrumY (float db) const noexcept;
+    float curveY (float db) const noexcept;
+
+    // EQ dots: 0 low, 1 mid, 2 high, 3 high-pass (only while the high-pass is on).
+    bool dotExists (int dot) const;
+    juce::Point<float> dotPosition (int dot) const;
+    int dotAt (juce::Point<float> position) const;
+    int draggedDot() const noexcept;
+
+    Tessara& getProcessor() noexcept { return processor; }
+
+private:
+    Tessara& processor;
+
+public:
+    // Display state, advanced by the Stage View content.
+    VoiceAnalyser inputAnalyser, outputAnalyser;
+    std::array<float, numBands> inputSpectrum {}, outputSpectrum {};
+    std::array<float, 4096> tapScratch {};
+    std::array<float, 4096> silence {};
+    float silenceSeconds = 0.0f;
+    std::array<BandSetting, 3> bandSettings {};
+    bool highPassOn = false;
+    float highPassFrequency = 80.0f;
+    float deEsserFrequency = 5000.0f;
+    float clarifyAmount = 0.0f;
+    std::array<float, numCurveStages> onAmount {};
+    std::array<float, numCurveStages> reduction {};
+    std::array<float, 4> clarifyBands {};
+    float limiterHoldSeconds = 0.0f;
+    float inputLevel = -100.0f, outputLevel = -100.0f;
+    int soloStage = -1;
+    int hoverStage = -1;
+    float inputHold = -100.0f, outputHold = -100.0f;
+    float inputHoldSeconds = 0.0f, outputHoldSeconds = 0.0f;
+    std::array<float, numBands> peakSpectrum {};
+    std::array<float, numBands> peakHoldSeconds {};
+    float hoverFrequency = 0.0f;
+    bool fine = true;
+
+private:
+    EqDotControl dots;
+    int hoverDot = -1;
+    juce::Point<float> dragOffset;
+    juce::Image background;
+    float backgroundScale = 0.0f;
+    // Curve sample positions and frequencies, remade only when the width changes.
+    std::vector<float> sampleX, sampleFrequency, sampleGain, toneTotal;
+    int sampledWidth = -1;
+
+    bool overSwitch (juce::Point<float> position) const noexcept;
+    void drawBackground (juce::Graphics& g);
+    void paintClarifyZone (juce::Graphics& g);
+    void paintSpectra (juce::Graphics& g);
+    void paintStageCurves (juce::Graphics& g);
+    void paintReadout (juce::Graphics& g);
+    void paintDots (juce::Graphics& g);
+    void paintSwitch (juce::Graphics& g);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageGraph)
+};

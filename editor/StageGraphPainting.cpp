@@ -1,0 +1,537 @@
+// The Stage View graph's painting: the cached background of grid, scales and
+// legends, then per frame the Clarify zone, the spectra, the stage curves and
+// their labels, the frequency readout, the EQ dots and the FINE/SMOOTH switch.
+#include "editor/StageGraph.h"
+
+#include "engine/ParameterIds.h"
+#include "engine/Tessara.h"
+#include "kit/kast/DrawingHelpers.h"
+#include "kit/kast/ThemeFonts.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+using juce::Colour;
+
+const Colour white (0xffffffff);
+const Colour lightText (0xffe8e8ec);
+const Colour greyText (0xff8a8c94);
+const Colour dimText (0xff5c5e66);
+const Colour panel (0xff222328);
+const Colour labelGround (0xff1a1b1f);
+const Colour outline (0xff2e3036);
+const Colour backgroundColour (0xff0f1012);
+const Colour swatchGrey (0xffc8cad2);
+const Colour voiceOutFill (0xff2a2c33);
+const juce::String minusSign (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
+
+Colour alphaByte (Colour c, int byte) { return c.withAlpha ((juce::uint8) byte); }
+
+int nearest (float v) { return juce::roundToInt (v); }
+
+// Equal within an absolute 1.17549435e-38 or a relative 1.1920929e-07.
+bool sameScale (float a, float b)
+{
+    const float difference = std::abs (a - b);
+    return difference <= std::numeric_limits<float>::min()
+           || difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
+}
+
+juce::String signedInteger (int v) { return v < 0 ? minusSign + juce::String (-v) : juce::String (v); }
+
+struct LegendEntry
+{
+    const char* text;
+    std::function<void (juce::Graphics&, float)> swatch; // draws the 14 px swatch at x
+};
+
+// An entry whose text would not fit the room left is not drawn, nor any after it.
+void drawLegend (juce::Graphics& g, float x, float room, std::initializer_list<LegendEntry> entries)
+{
+    const auto font = kast::ThemeFonts::labelFont (11.0f);
+    g.setFont (font);
+    for (const auto& entry : entries)
+    {
+        const float s = std::min (room, 14.0f);
+        const float gap = std::min (room - s, 6.0f);
+        if (font.getStringWidthFloat (entry.text) > room - s - gap)
+            return;
+        entry.swatch (g, x + (s - 14.0f) / 2.0f);
+        room -= s;
+        x += s + gap;
+        room -= gap;
+        g.setColour (greyText);
+        g.drawText (entry.text, juce::Rectangle<float> (x, 8.0f, room, 14.0f), juce::Justification::centredLeft, false);
+        const float advance = std::min (room, font.getStringWidthFloat (entry.text) + 16.0f);
+        x += advance;
+        room -= advance;
+    }
+}
+
+struct Label
+{
+    juce::String text;
+    Colour colour;
+    juce::Point<float> anchor;
+    bool below = false;
+};
+} // namespace
+
+//==============================================================================
+void StageGraph::paint (juce::Graphics& g)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! background.isValid() || ! sameScale (scale, backgroundScale))
+    {
+        background = juce::Image (juce::Image::ARGB, std::max (1, nearest ((float) getWidth() * scale)),
+                                  std::max (1, nearest ((float) getHeight() * scale)), true);
+        backgroundScale = scale;
+        juce::Graphics bg (background);
+        bg.addTransform (juce::AffineTransform::scale (scale));
+        drawBackground (bg);
+    }
+    g.drawImageTransformed (background, juce::AffineTransform::scale (1.0f / backgroundScale));
+
+    if (clarifyAmount > 0.0f && isLit (clarifyStage))
+        paintClarifyZone (g);
+
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (juce::Rectangle<float> (0.0f, 6.0f, (float) getWidth(), plotHeight()).getSmallestIntegerContainer());
+        paintSpectra (g);
+        paintStageCurves (g);
+    }
+
+    paintReadout (g);
+    paintDots (g);
+    paintSwitch (g);
+}
+
+void StageGraph::drawBackground (juce::Graphics& g)
+{
+    const float w = (float) getWidth(), h = (float) getHeight(), ph = plotHeight();
+    g.fillAll (backgroundColour);
+    kast::fillInsetBox (g, { 0.0f, 0.0f, w, h }, 2.8f);
+    kast::drawInsetRim (g, { 0.0f, 0.0f, w, h }, 2.8f);
+
+    g.setColour (alphaByte (white, 0x06));
+    for (float decade : { 10.0f, 100.0f, 1000.0f, 10000.0f })
+        for (float m : { 3.0f, 4.0f, 6.0f, 7.0f, 8.0f, 9.0f })
+            if (const float f = m * decade; f > 20.0f && f < 20000.0f)
+                g.fillRect (juce::Rectangle<float> ((float) nearest (xOfFrequency (f)), 6.0f, 1.0f, ph));
+
+    g.setFont (kast::ThemeFonts::labelFont (9.5f));
+    for (int db = -20; db >= -80; db -= 10)
+    {
+        const int y = nearest (spectrumY ((float) db));
+        g.setColour (alphaByte (white, 0x0a));
+        g.fillRect (juce::Rectangle<float> (0.0f, (float) y, w, 1.0f));
+        g.setColour (dimText);
+        g.drawText (signedInteger (db), juce::Rectangle<float> (6.0f, (float) y - 12.0f, 40.0f, 11.0f),
+                    juce::Justification::centredLeft, false);
+    }
+
+    const auto scaleColour = alphaByte (greyText, 0x99);
+    for (int db : { 12, 6, 0, -6, -12, -18 })
+    {
+        const int y = nearest (curveY ((float) db));
+        g.setColour (scaleColour);
+        g.fillRect (juce::Rectangle<float> (w - 6.0f, (float) y, 6.0f, 1.0f));
+        g.drawText (db > 0 ? "+" + juce::String (db) : signedInteger (db),
+                    juce::Rectangle<float> (w - 40.0f, (float) y - 6.0f, 31.0f, 12.0f), juce::Justification::centredRight,
+                    false);
+    }
+
+    g.setColour (alphaByte (white, 0x24));
+    g.fillRect (juce::Rectangle<float> (0.0f, (float) nearest (curveY (0.0f)), w - 42.0f, 1.0f));
+
+    // The second legend ends before the FINE/SMOOTH switch, which narrow graphs bring close.
+    drawLegend (g, 206.0f, juce::jlimit (0.0f, 320.0f, w - 132.0f - 8.0f - 206.0f),
+                { { "PEAK",
+                    [] (juce::Graphics& gg, float x) {
+                        gg.setColour (lightText.withAlpha (0.4f));
+                        gg.fillRect (juce::Rectangle<float> (x, 14.25f, 14.0f, 1.0f));
+                    } },
+                  { "TONE, ALL STAGES", [] (juce::Graphics& gg, float x) {
+                       gg.setColour (lightText.withAlpha (0.85f));
+                       for (float dx = 0.0f; dx < 14.0f; dx += 4.0f)
+                           gg.fillRect (juce::Rectangle<float> (x + dx, 14.25f, 2.0f, 1.5f));
+                   } } });
+
+    g.setFont (kast::ThemeFonts::labelFont (11.0f));
+    for (float f : { 50.0f, 100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f })
+    {
+        const float x = (float) nearest (xOfFrequency (f)) + 0.5f;
+        g.setColour (alphaByte (white, 0x12));
+        g.drawLine (x, 2.0f, x, h - 2.0f, 1.0f);
+        g.setColour (alphaByte (greyText, 0xb2));
+        const auto text = f < 1000.0f ? juce::String ((int) f) : juce::String ((int) (f / 1000.0f)) + "k";
+        g.drawText (text, juce::Rectangle<float> (x + 3.0f, h - 18.0f, 40.0f, 14.0f), juce::Justification::centredLeft,
+                    false);
+    }
+
+    drawLegend (g, 12.0f, 240.0f,
+                { { "VOICE IN",
+                    [] (juce::Graphics& gg, float x) {
+                        gg.setColour (swatchGrey.withAlpha (0.5f));
+                        for (float dx = 0.0f; dx < 14.0f; dx += 5.0f)
+                            gg.fillRect (juce::Rectangle<float> (x + dx, 14.25f, 3.0f, 1.5f));
+                    } },
+                  { "VOICE OUT", [] (juce::Graphics& gg, float x) {
+                       gg.setColour (swatchGrey.withAlpha (0.9f));
+                       gg.fillRect (juce::Rectangle<float> (x, 14.25f, 14.0f, 1.5f));
+                   } } });
+}
+
+void StageGraph::paintClarifyZone (juce::Graphics& g)
+{
+    const Colour colour (curveStages[clarifyStage].colour);
+    const float h = (float) getHeight();
+    const float x1 = xOfFrequency (150.0f), x2 = xOfFrequency (600.0f);
+    g.setGradientFill (juce::ColourGradient (colour.withAlpha (0.08f), 0.0f, 2.0f, colour.withAlpha (0.01f), 0.0f, h - 20.0f,
+                                             false));
+    g.fillRect (juce::Rectangle<float> (x1, 2.0f, x2 - x1, h - 22.0f));
+
+    const float cut = clarifyMaxCut();
+    g.setColour (colour.withAlpha (0.85f));
+    g.setFont (kast::ThemeFonts::labelFont (10.0f));
+    g.drawText ("CLARIFY " + (cut < 0.05f ? juce::String ("0.0") : minusSign + juce::String (cut, 1)) + " dB",
+                juce::Rectangle<float> (x1, 26.0f, x2 - x1, 16.0f), juce::Justification::centred, false);
+}
+
+void StageGraph::paintSpectra (juce::Graphics& g)
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const auto pathOf = [this, w] (const std::array<float, numBands>& v) {
+        std::array<juce::Point<float>, numBands + 1> p;
+        for (int i = 0; i < numBands; ++i)
+        {
+            float value = v[(size_t) i];
+            if (! fine)
+                value = 0.5f * v[(size_t) i] + 0.25f * v[(size_t) std::max (i - 1, 0)]
+                        + 0.25f * v[(size_t) std::min (i + 1, numBands - 1)];
+            p[(size_t) i] = { ((float) i + 0.5f) / (float) numBands * w, spectrumY (value) };
+        }
+        p[numBands] = { w, p[numBands - 1].y };
+
+        juce::Path path;
+        path.startNewSubPath (0.0f, p[0].y);
+        for (int i = 0; i < numBands; ++i)
+        {
+            const auto& a = p[(size_t) i];
+            const auto& b = p[(size_t) i + 1];
+            path.quadraticTo (a, (a + b) * 0.5f);
+        }
+        path.lineTo (p[numBands]);
+        return path;
+    };
+
+    const float inDash[] { 4.0f, 3.0f };
+    juce::Path dashed;
+    juce::PathStrokeType (1.0f).createDashedStroke (dashed, pathOf (inputSpectrum), inDash, 2);
+    g.setColour (swatchGrey.withAlpha (0.3f));
+    g.fillPath (dashed);
+
+    const auto out = pathOf (outputSpectrum);
+    auto fill = out;
+    fill.lineTo (w, h);
+    fill.lineTo (0.0f, h);
+    fill.closeSubPath();
+    g.setColour (voiceOutFill.withAlpha (0.75f));
+    g.fillPath (fill);
+
+    g.setColour (lightText.withAlpha (0.35f));
+    g.strokePath (pathOf (peakSpectrum), juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+
+    g.setColour (lightText.withAlpha (0.9f));
+    g.strokePath (out, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+void StageGraph::paintStageCurves (juce::Graphics& g)
+{
+    const float w = (float) getWidth(), ph = plotHeight(), top = 6.0f;
+    if (sampledWidth != getWidth())
+    {
+        sampledWidth = getWidth();
+        sampleX.clear();
+        sampleFrequency.clear();
+        for (float px = 0.0f; px <= w + 1.0f; px += 1.5f)
+        {
+            sampleX.push_back (px);
+            sampleFrequency.push_back (w > 0.0f ? (float) (20.0 * std::pow (1000.0, (double) px / w)) : 20.0f);
+        }
+        sampleGain.resize (sampleX.size());
+        toneTotal.resize (sampleX.size());
+    }
+    if (sampleX.empty())
+        return;
+
+    const int focus = focusStage();
+    bool toneVisible = false;
+    for (size_t k = 0; k < sampleX.size(); ++k)
+    {
+        toneTotal[k] = stageGain (clarifyStage, sampleFrequency[k]) + stageGain (eqStage, sampleFrequency[k])
+                       + stageGain (deEssStage, sampleFrequency[k]);
+        toneVisible = toneVisible || std::abs (toneTotal[k]) > 0.05f;
+    }
+
+    const auto pathOfSamples = [this] (const std::vector<float>& gains) {
+        juce::Path path;
+        path.startNewSubPath (sampleX[0], curveY (gains[0]));
+        for (size_t k = 1; k < sampleX.size(); ++k)
+            path.lineTo (sampleX[k], curveY (gains[k]));
+        return path;
+    };
+
+    std::vector<Label> toneLabels, dynamicsLabels;
+    for (int i = 0; i < numCurveStages; ++i)
+    {
+        const auto& stage = curveStages[(size_t) i];
+        const Colour colour (stage.colour);
+        const float v = isLit (i) ? 1.0f : 0.15f;
+        const bool isFocus = focus == i;
+        const bool labelled = focus < 0 || isFocus;
+
+        if (stage.dynamics)
+        {
+            const float e = -reduction[(size_t) i];
+            const bool active = e <= -0.05f;
+            if (! active && ! isFocus)
+                continue;
+
+            const float lineDb = active ? e : 0.0f;
+            const float thickness = isFocus ? 2.0f : 1.0f;
+            g.setColour (isFocus ? colour : colour.withAlpha (0.3f * v));
+            g.fillRect (juce::Rectangle<float> (0.0f, curveY (lineDb) - thickness / 2.0f, w, thickness));
+
+            if (labelled)
+            {
+                const juce::String text = juce::String (stage.name)
+                                          + (active ? " " + gainText (e) : (onAmount[(size_t) i] <= 0.5f ? " OFF" : " 0.0"));
+                dynamicsLabels.push_back ({ text, colour.withAlpha (isFocus ? 1.0f : 0.6f), { 44.0f, curveY (e) } });
+            }
+            continue;
+        }
+
+        float e = 0.0f, ex = 0.0f;
+        for (size_t k = 0; k < sampleX.size(); ++k)
+        {
+            sampleGain[k] = stageGain (i, sampleFrequency[k]);
+            if (std::abs (sampleGain[k]) > std::abs (e))
+            {
+                e = sampleGain[k];
+                ex = sampleX[k];
+            }
+        }
+
+        if (std::abs (e) < 0.05f)
+        {
+            if (isFocus)
+            {
+                g.setColour (colour);
+                g.fillRect (juce::Rectangle<float> (0.0f, curveY (0.0f) - 1.0f, w, 2.0f));
+                const bool off = onAmount[(size_t) i] <= 0.5f || (i == clarifyStage && clarifyAmount <= 0.0f);
+                toneLabels.push_back (
+                    { juce::String (stage.name) + (off ? " OFF" : " 0.0"), colour, { w / 2.0f, curveY (0.0f) }, false });
+            }
+            continue;
+        }
+
+        const auto path = pathOfSamples (sampleGain);
+        auto area = path;
+        area.lineTo (w + 1.0f, curveY (0.0f));
+        area.lineTo (0.0f, curveY (0.0f));
+        area.closeSubPath();
+        g.setColour (colour.withAlpha ((isFocus ? 0.18f : 0.1f) * v));
+        g.fillPath (area);
+        g.setColour (colour.withAlpha (v));
+        g.strokePath (path, juce::PathStrokeType (isFocus ? 2.5f : 1.5f));
+
+        if (labelled)
+        {
+            const float shown = i == deEssStage ? -reduction[deEssStage] : e;
+            toneLabels.push_back ({ juce::String (stage.name) + " " + gainText (shown), colour, { ex, curveY (e) }, e < 0.0f });
+        }
+    }
+
+    if (toneVisible && focus < 0)
+    {
+        const float dash[] { 2.0f, 2.5f };
+        juce::Path dashed;
+        juce::PathStrokeType (1.5f).createDashedStroke (dashed, pathOfSamples (toneTotal), dash, 2);
+        g.setColour (white.withAlpha (0.85f));
+        g.fillPath (dashed);
+    }
+
+    const auto font = kast::ThemeFonts::labelFont (10.0f);
+    g.setFont (font);
+    const auto drawLabel = [&g] (const Label& label, juce::Rectangle<float> box, juce::Rectangle<float> text) {
+        g.setColour (alphaByte (labelGround, 0xd9));
+        g.fillRect (box);
+        g.setColour (label.colour);
+        g.drawText (label.text, text, juce::Justification::centred, false);
+    };
+
+    const float u = std::max (w - 8.0f, 0.0f);
+    const float lh = std::min (std::max (ph - 8.0f, 0.0f), 12.0f);
+    for (const auto& label : toneLabels)
+    {
+        const float lw = font.getStringWidthFloat (label.text) + 2.0f;
+        float lx = label.anchor.x - lw / 2.0f;
+        if (lx < 4.0f)
+            lx = 4.0f;
+        else if (lx > 4.0f + std::max (u - lw, 0.0f))
+            lx = 4.0f + std::max (u - lw, 0.0f);
+        float ly = label.anchor.y - 6.0f + (label.below ? 11.0f : -11.0f);
+        if (ly < top + 4.0f)
+            ly = top + 4.0f;
+        else if (ly > top + 4.0f + std::max (ph - 8.0f - 12.0f, 0.0f))
+            ly = top + 4.0f + std::max (ph - 8.0f - 12.0f, 0.0f);
+        const float tw = std::min (u, lw);
+        drawLabel (label, { lx - 3.0f, ly - 1.0f, tw + 6.0f, lh + 2.0f }, { lx, ly, tw, lh });
+    }
+
+    std::stable_sort (dynamicsLabels.begin(), dynamicsLabels.end(),
+                      [] (const Label& a, const Label& b) { return a.anchor.y < b.anchor.y; });
+    float runningY = top;
+    for (const auto& label : dynamicsLabels)
+    {
+        const float lw = font.getStringWidthFloat (label.text) + 2.0f;
+        runningY = std::max (runningY, label.anchor.y + 3.0f);
+        drawLabel (label, { label.anchor.x - 3.0f, runningY - 1.0f, lw + 6.0f, 14.0f },
+                   { label.anchor.x, runningY, lw, 12.0f });
+        runningY += 15.0f;
+    }
+}
+
+void StageGraph::paintReadout (juce::Graphics& g)
+{
+    if (hoverFrequency <= 0.0f)
+        return;
+
+    const float w = (float) getWidth(), top = 6.0f, ph = plotHeight();
+    const float f = hoverFrequency;
+    const float lx = (float) nearest (xOfFrequency (f)) + 0.5f;
+    g.setColour (alphaByte (white, 0x59));
+    g.fillRect (juce::Rectangle<float> (lx - 0.5f, top, 1.0f, ph));
+
+    const float b = juce::jlimit (0.0f, 239.0f, (float) (std::log (f / 20.0) * numBands / std::log (1000.0)) - 0.5f);
+    const int k = std::min ((int) b, numBands - 2);
+    const float level = (1.0f - (b - (float) k)) * outputSpectrum[(size_t) k] + (b - (float) k) * outputSpectrum[(size_t) k + 1];
+    g.setColour (lightText);
+    g.fillEllipse (juce::Rectangle<float> (5.0f, 5.0f).withCentre ({ lx, spectrumY (juce::jlimit (-90.0f, -10.0f, level)) }));
+
+    struct Row
+    {
+        juce::String left, right;
+        Colour colour;
+    };
+    std::vector<Row> rows;
+    rows.push_back ({ f >= 1000.0f ? juce::String (f / 1000.0f, f >= 10000.0f ? 1 : 2) + " kHz"
+                                   : juce::String (juce::roundToInt (f)) + " Hz",
+                      {},
+                      lightText });
+    rows.push_back ({ "VOICE", gainText (level) + " dB", alphaByte (lightText, 0xcc) });
+    for (int i = 0; i < numCurveStages; ++i)
+    {
+        const float gain = stageGain (i, f);
+        if (std::abs (gain) >= 0.05f && isLit (i))
+            rows.push_back ({ curveStages[(size_t) i].name, gainText (gain) + " dB", Colour (curveStages[(size_t) i].colour) });
+    }
+    if (focusStage() < 0)
+        rows.push_back (
+            { "TONE", gainText (stageGain (clarifyStage, f) + stageGain (eqStage, f) + stageGain (deEssStage, f)) + " dB",
+              lightText });
+
+    const float boxW = 128.0f, boxH = (float) rows.size() * 14.0f + 8.0f;
+    float bx = lx + 10.0f;
+    if (w <= lx + 10.0f + boxW)
+        bx = lx - 10.0f - boxW;
+    const float by = top + 30.0f;
+    g.setColour (alphaByte (panel, 0xf2));
+    g.fillRect (juce::Rectangle<float> (bx, by, boxW, boxH));
+    g.setColour (outline);
+    g.drawRect (juce::Rectangle<float> (bx, by, boxW, boxH), 1.0f);
+
+    g.setFont (kast::ThemeFonts::labelFont (10.0f));
+    for (size_t r = 0; r < rows.size(); ++r)
+    {
+        const juce::Rectangle<float> area (bx + 8.0f, by + 4.0f + 14.0f * (float) r, 112.0f, 14.0f);
+        g.setColour (rows[r].colour);
+        g.drawText (rows[r].left, area, juce::Justification::centredLeft, false);
+        g.drawText (rows[r].right, area, juce::Justification::centredRight, false);
+    }
+}
+
+void StageGraph::paintDots (juce::Graphics& g)
+{
+    const Colour eqColour (curveStages[eqStage].colour);
+    const int focus = focusStage();
+    const float weight = focus == eqStage ? 1.0f : (focus < 0 ? 0.45f : 0.25f);
+    const auto c = eqColour.withAlpha ((onAmount[eqStage] > 0.5f ? 1.0f : 0.6f) * weight);
+    const int highlighted = draggedDot() >= 0 ? draggedDot() : hoverDot;
+
+    for (int i = 0; i < 4; ++i)
+    {
+        if (! dotExists (i))
+            continue;
+        const auto p = dotPosition (i);
+        const bool lit = i == highlighted;
+        const float d = lit ? 11.0f : (focus == eqStage ? 9.0f : 7.5f);
+        g.setColour (lit ? eqColour : labelGround);
+        g.fillEllipse (juce::Rectangle<float> (d, d).withCentre (p));
+        g.setColour (lit ? eqColour : c);
+        g.drawEllipse (juce::Rectangle<float> (d - 1.5f, d - 1.5f).withCentre (p), (lit || focus == eqStage) ? 1.5f : 1.2f);
+        if (i == 3)
+        {
+            juce::Path glyph;
+            glyph.startNewSubPath (p.x - 2.5f, p.y + 2.0f);
+            glyph.lineTo (p.x + 0.5f, p.y - 1.5f);
+            glyph.lineTo (p.x + 2.5f, p.y - 1.5f);
+            g.setColour (lit ? labelGround : c);
+            g.strokePath (glyph, juce::PathStrokeType (1.1f));
+        }
+    }
+
+    if (highlighted < 0 || ! dotExists (highlighted))
+        return;
+
+    const auto p = dotPosition (highlighted);
+    const auto text = dots.dotLabel (highlighted, true);
+    const auto font = kast::ThemeFonts::labelFont (10.0f);
+    const float w = (float) getWidth();
+    const float bw = font.getStringWidthFloat (text) + 14.0f, bh = 18.0f;
+    float bx = p.x - bw / 2.0f;
+    if (bx < 4.0f)
+        bx = 4.0f;
+    else if (bx > w - bw - 4.0f)
+        bx = w - bw - 4.0f;
+    const float by = p.y - 27.0f < 4.0f ? p.y + 10.0f : p.y - 27.0f;
+    g.setColour (alphaByte (panel, 0xf2));
+    g.fillRect (juce::Rectangle<float> (bx, by, bw, bh));
+    g.setColour (alphaByte (eqColour, 0xb2));
+    g.drawRect (juce::Rectangle<float> (bx, by, bw, bh), 1.0f);
+    g.setColour (lightText);
+    g.setFont (font);
+    g.drawText (text, juce::Rectangle<float> (bx, by, bw, bh), juce::Justification::centred, false);
+}
+
+void StageGraph::paintSwitch (juce::Graphics& g)
+{
+    const float w = (float) getWidth();
+    g.setFont (kast::ThemeFonts::labelFont (10.0f));
+    for (const bool isFine : { false, true })
+    {
+        const juce::Rectangle<float> segment (isFine ? w - 72.0f : w - 132.0f, 7.0f, 60.0f, 16.0f);
+        const bool selected = fine == isFine;
+        if (selected)
+        {
+            g.setColour (alphaByte (lightText, 0x1a));
+            g.fillRoundedRectangle (segment, 1.2f);
+        }
+        g.setColour (selected ? lightText : dimText);
+        g.drawText (isFine ? "FINE" : "SMOOTH", segment, juce::Justification::centred, false);
+    }
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "editor/StageGraph.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+
+class Tessara;
+namespace k76
+{
+class AudioTapFifo;
+}
+
+// The Stage View window's content: a title row with the focus pill, the stage
+// graph with the LEVEL block beside it, and the stage row of seven boxes in
+// chain order. Once per display frame it drains the processor's two Stage
+// View taps into the graph's analysers, takes the Stage View readings and
+// advances every smoothed, held and decaying display value. Hovering a box
+// highlights its stage in the graph, a click pins it; that focus is a display
+// choice only and changes nothing in the audio.
+class StageViewContent : public juce::Component
+{
+public:
+    static constexpr int numBoxes = 7;
+
+    struct ChainEntry
+    {
+        const char* name;
+        juce::uint32 colour;
+        int curveStage; // index into StageGraph::curveStages, -1 none
+    };
+    // Codes: -1 INPUT, 0..4 the stage ids, 5 OUTPUT.
+    static ChainEntry chainEntry (int code) noexcept;
+
+    explicit StageViewContent (Tessara& processor);
+    ~StageViewContent() override;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // -1, the five stage ids in the processor's current order, 5.
+    std::array<int, numBoxes> readChainCodes() const;
+
+    void setHoverStage (int curveStage);
+    void setSoloStage (int curveStage);
+    // The curve stage of the box under the point; -1 for none and for OUTPUT.
+    int boxAt (juce::Point<int> position) const;
+
+    // One display frame: drain, analyse, smooth, hold; then repaint.
+    void advanceFrame();
+    // The frame's work with a given frame time in seconds (the frame callback
+    // measures it; tests give it).
+    void advanceFrameBy (double seconds);
+
+    // Reads every sample waiting in the tap into the analyser; true when any arrived.
+    bool drainTap (k76::AudioTapFifo& tap, VoiceAnalyser& analyser);
+
+    // |v| with one decimal and " dB", a leading "−" (U+2212) from -0.05 down.
+    static juce::String valueText (float v);
+
+    // The value row of a stage box ("OFF" while the stage is off).
+    juce::String boxValue (int code) const;
+    bool boxIsOn (int code) const;
+
+    // A dynamics stage's transfer curve (codes 1 Expander, 2 Compressor,
+    // 4 Limiter) in dB, with the operating point for its shown reduction r.
+    struct TransferCurve
+    {
+        float threshold = 0.0f;
+        float operating = 0.0f;
+        std::function<float (float)> out;
+    };
+    TransferCurve transferCurve (int code, float r) const;
+
+    StageGraph& getGraph() noexcept { return graph; }
+    juce::Rectangle<int> getTitleBounds() const noexcept { return titleBounds; }
+    juce::Rectangle<int> getPillBounds() const noexcept { return pillBounds; }
+    juce::Rectangle<int> getLevelBounds() const noexcept { return levelBounds; }
+    juce::Rectangle<int> getGraphBounds() const noexcept { return graphBounds; }
+    juce::Rectangle<int> getRowBounds() const noexcept { return rowBounds; }
+    juce::Rectangle<int> getBoxBounds (int i) const noexcept { return boxBounds[(size_t) i]; }
+
+    // The box codes shown; the window's timer keeps them in the processor's order.
+    std::array<int, numBoxes> chainCodes {};
+
+private:
+    static std::array<int, numBoxes> readChainCodesOf (const Tessara& processor);
+
+    Tessara& processor;
+    StageGraph graph;
+    juce::VBlankAttachment frameTick;
+    double lastFrameMs = 0.0;
+    juce::Rectangle<int> titleBounds, pillBounds, levelBounds, graphBounds, rowBounds;
+    std::array<juce::Rectangle<int>, numBoxes> boxBounds;
+
+    void paintStageBox (juce::Graphics& g, juce::Rectangle<int> bounds, int code, bool first);
+    void paintLevelBlock (juce::Graphics& g, juce::Rectangle<int> bounds);
+    void paintMiniCurve (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour m, float fLo, float fHi, float dbMin,
+                         float dbMax, const std::function<float (float)>& curve, float marker);
+    void paintTransferCurve (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour m, int code, float r);
+    void paintOutputMeter (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour m);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageViewContent)
+};

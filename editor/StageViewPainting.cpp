@@ -1,0 +1,397 @@
+// The Stage View's stage boxes and LEVEL block: each box shows its stage's
+// name, on/off state, a small live drawing and a value; the LEVEL block the
+// input and output peak meters and the three dynamics thresholds.
+#include "editor/StageViewContent.h"
+
+#include "engine/ParameterIds.h"
+#include "engine/Tapers.h"
+#include "engine/Tessara.h"
+#include "kit/kast/DrawingHelpers.h"
+#include "kit/kast/ThemeFonts.h"
+
+#include <cmath>
+
+namespace ids = k76::ids;
+
+namespace
+{
+using juce::Colour;
+
+const Colour white (0xffffffff);
+const Colour black (0xff000000);
+const Colour lightText (0xffe8e8ec);
+const Colour greyText (0xff8a8c94);
+const Colour dimText (0xff5c5e66);
+const juce::String minusSign (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
+
+Colour alphaByte (Colour c, int byte) { return c.withAlpha ((juce::uint8) byte); }
+int nearest (float v) { return juce::roundToInt (v); }
+juce::String signedInteger (int v) { return v < 0 ? minusSign + juce::String (-v) : juce::String (v); }
+} // namespace
+
+juce::String StageViewContent::valueText (float v)
+{
+    const juce::String magnitude (std::abs ((double) v), 1);
+    return (v <= -0.05f ? minusSign + magnitude : magnitude) + " dB";
+}
+
+bool StageViewContent::boxIsOn (int code) const
+{
+    const int s = chainEntry (code).curveStage;
+    return s >= 0 ? graph.onAmount[(size_t) s] > 0.5f : processor.getRawValue (ids::outputOn) > 0.5f;
+}
+
+juce::String StageViewContent::boxValue (int code) const
+{
+    if (! boxIsOn (code))
+        return "OFF";
+    switch (code)
+    {
+        case -1:
+            return processor.getRawValue (ids::inputClarify) <= 0.0f ? juce::String ("OFF") : valueText (-graph.clarifyMaxCut());
+        case 0:
+        case 1:
+        case 2:
+        case 4:
+            return valueText (-graph.reduction[(size_t) chainEntry (code).curveStage]);
+        case 3:
+        {
+            int n = 0;
+            for (const char* id : { ids::eqLowGain, ids::eqMidGain, ids::eqHighGain })
+                n += std::abs (processor.getRawValue (id)) >= 0.1f ? 1 : 0;
+            return n == 0 ? juce::String ("FLAT") : juce::String (n) + (n == 1 ? " band" : " bands");
+        }
+        default:
+            return graph.outputLevel <= -99.0f ? minusSign + "inf" : valueText (graph.outputLevel);
+    }
+}
+
+StageViewContent::TransferCurve StageViewContent::transferCurve (int code, float r) const
+{
+    TransferCurve c;
+    const bool active = r > 0.05f;
+    const float input = graph.inputLevel;
+    if (code == 1)
+    {
+        const float t = processor.getRawValue (ids::expanderThreshold), ratio = processor.getRawValue (ids::expanderRatio),
+                    range = processor.getRawValue (ids::expanderRange);
+        c.threshold = t;
+        c.out = [=] (float in) { return in >= t ? in : in - std::min ((t - in) * (ratio - 1.0f), range); };
+        c.operating = (active && ratio > 1.0f) ? t - r / (ratio - 1.0f) : std::max (t, input);
+    }
+    else if (code == 2)
+    {
+        const float t = processor.getRawValue (ids::compressorThreshold), ratio = processor.getRawValue (ids::compressorRatio);
+        c.threshold = t;
+        c.out = [=] (float in) { return in <= t ? in : t + (in - t) / ratio; };
+        c.operating = (active && ratio > 1.0f) ? t + r / (1.0f - 1.0f / ratio) : std::min (t, input);
+    }
+    else
+    {
+        const float t = processor.getRawValue (ids::limiterThreshold);
+        const float slope = k76::ratioTaper (processor.getRawValue (ids::limiterRatio));
+        c.threshold = t;
+        c.out = [=] (float in) { return in - std::max (in - t, 0.0f) * slope; };
+        c.operating = (active && slope > 0.01f) ? t + r / slope : std::min (t, input);
+    }
+    return c;
+}
+
+void StageViewContent::paintStageBox (juce::Graphics& g, juce::Rectangle<int> bounds, int code, bool first)
+{
+    const auto entry = chainEntry (code);
+    const int s = entry.curveStage;
+    const Colour colour (entry.colour);
+    const bool soloed = graph.soloStage >= 0 && s == graph.soloStage;
+    const bool hovered = s >= 0 && s == graph.hoverStage;
+    const bool on = boxIsOn (code);
+
+    const int focus = graph.focusStage();
+    const float dim = (focus < 0 || s == focus) ? 1.0f : 0.45f;
+    const auto m = colour.withAlpha ((on ? 1.0f : 0.4f) * dim);
+
+    const float x = (float) bounds.getX(), y = (float) bounds.getY(), w = (float) bounds.getWidth(),
+                h = (float) bounds.getHeight();
+
+    if (! first)
+    {
+        g.setColour (alphaByte (black, 0x73));
+        g.fillRect (juce::Rectangle<float> (x - 1.0f, y + 8.0f, 1.0f, h - 16.0f));
+        g.setColour (alphaByte (white, 0x0d));
+        g.fillRect (juce::Rectangle<float> (x, y + 8.0f, 1.0f, h - 16.0f));
+    }
+
+    if (soloed)
+    {
+        g.setColour (alphaByte (colour, 0x14));
+        g.fillRect (juce::Rectangle<float> (x + 1.0f, y + 1.0f, w - 2.0f, h - 2.0f));
+        g.setColour (alphaByte (colour, 0xe6));
+        g.fillRect (juce::Rectangle<float> (x + 10.0f, y + h - std::min (h, 3.0f) - 1.0f, std::max (w - 20.0f, 0.0f),
+                                            std::min (h, 3.0f)));
+    }
+    else if (hovered)
+    {
+        g.setColour (alphaByte (white, 0x08));
+        g.fillRect (juce::Rectangle<float> (x + 1.0f, y + 1.0f, w - 2.0f, h - 2.0f));
+    }
+
+    // Header: the stage's dash and name.
+    const float nh = std::min (std::max (h - 12.0f, 0.0f), 14.0f);
+    const float ty = y + 6.0f;
+    const float iw = std::max (w - 16.0f, 0.0f);
+    const float dw = std::min (iw, 12.0f);
+    g.setColour (colour.withAlpha (on ? 1.0f : 0.4f));
+    g.fillRect (juce::Rectangle<float> (x + 8.0f + (dw - 12.0f) / 2.0f, ty + (nh - 2.0f) / 2.0f, 12.0f, 2.0f));
+    const float nameGap = std::min (iw - dw, 6.0f);
+    g.setColour (lightText.withAlpha (on ? 1.0f : 0.5f));
+    g.setFont (kast::ThemeFonts::condensedFont (11.4f, 1).withExtraKerningFactor (0.1f));
+    // Narrow boxes (the smallest window) squeeze a long name rather than cut it.
+    g.drawFittedText (entry.name,
+                      juce::Rectangle<float> (x + 8.0f + dw + nameGap, ty, iw - dw - nameGap, nh).getSmallestIntegerContainer(),
+                      juce::Justification::centredLeft, 1, 0.7f);
+
+    // Body: the well with the drawing, then the value row.
+    const float rest = std::max (h - 12.0f, 0.0f) - nh;
+    const float vh = std::min (rest, 14.0f);
+    const float valueY = ty + nh + rest - vh;
+    const float g1 = std::min (rest - vh, 5.0f);
+    const float wellY = ty + nh + g1;
+    const float wh = (rest - vh - g1) - std::min (rest - vh - g1, 4.0f);
+    const juce::Rectangle<float> well (x + 8.0f, wellY, iw, wh);
+    kast::fillInsetBox (g, well, 1.6f);
+    kast::drawInsetRim (g, well, 1.6f);
+
+    const juce::Rectangle<float> d (x + 12.0f, wellY + 5.0f, std::max (iw - 8.0f, 0.0f), std::max (wh - 10.0f, 0.0f));
+    const char* caption = "GR";
+    switch (code)
+    {
+        case -1:
+            caption = "CLARIFY";
+            paintMiniCurve (
+                g, d, m, 100.0f, 1000.0f, -8.0f, 1.0f, [this] (float f) { return graph.clarifyCurve (f); }, 0.0f);
+            break;
+        case 0:
+            paintMiniCurve (
+                g, d, m, 500.0f, 20000.0f, -10.0f, 1.0f, [this] (float f) { return graph.deEsserCurve (f); },
+                graph.deEsserFrequency);
+            break;
+        case 1:
+        case 2:
+        case 4:
+            paintTransferCurve (g, d, m, code, graph.reduction[(size_t) entry.curveStage]);
+            break;
+        case 3:
+            caption = "CURVE";
+            paintMiniCurve (
+                g, d, m, 20.0f, 20000.0f, -12.0f, 12.0f,
+                [this] (float f) { return graph.eqCurve (f) * graph.onAmount[StageGraph::eqStage]; }, 0.0f);
+            break;
+        default:
+            caption = "LEVEL";
+            paintOutputMeter (g, d, m);
+            break;
+    }
+    const auto value = boxValue (code);
+
+    const auto font = kast::ThemeFonts::labelFont (10.0f);
+    g.setFont (font);
+    const juce::Rectangle<float> valueRow (x + 8.0f, valueY, iw, vh);
+    if (iw >= font.getStringWidthFloat (value) + font.getStringWidthFloat (caption) + 8.0f)
+    {
+        g.setColour (greyText.withAlpha (on ? 1.0f : 0.6f));
+        g.drawText (caption, valueRow, juce::Justification::centredLeft, false);
+    }
+    g.setColour (lightText.withAlpha (on ? 1.0f : 0.5f));
+    g.drawText (value, valueRow, juce::Justification::centredRight, false);
+}
+
+void StageViewContent::paintMiniCurve (juce::Graphics& g, juce::Rectangle<float> area, Colour m, float fLo, float fHi,
+                                       float dbMin, float dbMax, const std::function<float (float)>& curve, float marker)
+{
+    const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+    const auto yOf = [=] (float v) { return y + (dbMax - juce::jlimit (dbMin, dbMax, v)) * h / (dbMax - dbMin); };
+    const float y0 = yOf (0.0f);
+
+    g.setColour (alphaByte (white, 0x14));
+    g.fillRect (juce::Rectangle<float> (x, y0, w, 1.0f));
+
+    if (marker > 0.0f)
+    {
+        g.setColour (m.withMultipliedAlpha (0.25f));
+        g.fillRect (juce::Rectangle<float> (x + std::log (marker / fLo) * w / std::log (fHi / fLo), y, 1.0f, h));
+    }
+
+    if (w <= 0.0f)
+        return;
+    juce::Path path;
+    for (float px = x; px <= x + w; px += 1.5f)
+    {
+        const float f = fLo * std::pow (fHi / fLo, (px - x) / w);
+        const juce::Point<float> p (px, yOf (curve (f)));
+        if (px == x)
+            path.startNewSubPath (p);
+        else
+            path.lineTo (p);
+    }
+    auto area0 = path;
+    area0.lineTo (x + w, y0);
+    area0.lineTo (x, y0);
+    area0.closeSubPath();
+    g.setColour (m.withMultipliedAlpha (0.15f));
+    g.fillPath (area0);
+    g.setColour (m);
+    g.strokePath (path, juce::PathStrokeType (1.5f));
+}
+
+void StageViewContent::paintTransferCurve (juce::Graphics& g, juce::Rectangle<float> area, Colour m, int code, float r)
+{
+    const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+    const auto xOf = [=] (float v) { return x + (juce::jlimit (-80.0f, 0.0f, v) + 80.0f) * w / 80.0f; };
+    const auto yOf = [=] (float v) { return y + h - (juce::jlimit (-80.0f, 0.0f, v) + 80.0f) * h / 80.0f; };
+    const auto curve = transferCurve (code, r);
+    const float threshold = curve.threshold, operating = curve.operating;
+    const auto& out = curve.out;
+
+    g.setColour (alphaByte (white, 0x12));
+    g.drawLine (x, y + h, x + w, y, 1.0f);
+
+    g.setColour (m.withMultipliedAlpha (0.25f));
+    g.fillRect (juce::Rectangle<float> (xOf (threshold), y, 1.0f, h));
+
+    juce::Path path;
+    for (int in = -80; in <= 0; ++in)
+    {
+        const juce::Point<float> p (xOf ((float) in), yOf (out ((float) in)));
+        if (in == -80)
+            path.startNewSubPath (p);
+        else
+            path.lineTo (p);
+    }
+    g.setColour (m);
+    g.strokePath (path, juce::PathStrokeType (1.5f));
+
+    if (operating > -79.0f)
+    {
+        const juce::Point<float> p (xOf (operating), yOf (out (operating)));
+        g.setColour (white.withAlpha (m.getFloatAlpha()));
+        g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (p));
+        g.setColour (m);
+        g.drawEllipse (juce::Rectangle<float> (8.0f, 8.0f).withCentre (p), 1.0f);
+    }
+}
+
+void StageViewContent::paintOutputMeter (juce::Graphics& g, juce::Rectangle<float> area, Colour m)
+{
+    const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+    const auto bar = [&] (float bx, Colour c, float level) {
+        g.setColour (alphaByte (white, 0x0a));
+        g.fillRect (juce::Rectangle<float> (bx, y, 10.0f, h));
+        const float top = y + h - juce::jlimit (0.0f, 1.0f, (level + 80.0f) / 80.0f) * h;
+        g.setColour (c.withMultipliedAlpha (0.85f));
+        g.fillRect (juce::Rectangle<float> (bx, top, 10.0f, y + h - top));
+    };
+    bar (x + w / 2.0f - 13.0f, greyText.withAlpha (m.getFloatAlpha()), graph.inputLevel);
+    bar (x + w / 2.0f + 3.0f, m, graph.outputLevel);
+}
+
+void StageViewContent::paintLevelBlock (juce::Graphics& g, juce::Rectangle<int> bounds)
+{
+    const auto b = bounds.toFloat();
+    kast::fillInsetBox (g, b, 2.8f);
+    kast::drawInsetRim (g, b, 2.8f);
+
+    const float x = b.getX(), y = b.getY(), w = b.getWidth(), h = b.getHeight();
+    const float ih = std::max (h - 12.0f, 0.0f), iy = y + 6.0f, ix = x + 8.0f, iw = std::max (w - 16.0f, 0.0f);
+    g.setColour (greyText);
+    g.setFont (kast::ThemeFonts::captionFont (10.0f));
+    g.drawText ("LEVEL", juce::Rectangle<float> (ix, iy, iw, std::min (ih, 14.0f)), juce::Justification::centredLeft, false);
+
+    const float u = ix + std::min (iw, 24.0f);
+    const float mt = iy + std::min (ih, 14.0f) + 10.0f;
+    const float mh = std::max (std::max (ih - std::min (ih, 14.0f) - 10.0f, 0.0f) - 18.0f, 0.0f);
+    const float mb = mt + mh;
+    const auto yOf = [=] (float v) { return mt - juce::jlimit (-80.0f, 0.0f, v) * mh / 80.0f; };
+
+    g.setFont (kast::ThemeFonts::labelFont (9.0f));
+    for (int v = 0; v >= -78; v -= 6)
+    {
+        const auto ty = (float) nearest (yOf ((float) v));
+        const bool major = v % 12 == 0;
+        const float k = major ? 5.0f : 3.0f;
+        g.setColour (white.withAlpha (major ? 0.1f : 0.05f));
+        g.fillRect (juce::Rectangle<float> (u - k, ty, 26.0f + k, 1.0f));
+        if (major)
+        {
+            g.setColour (dimText);
+            g.drawText (signedInteger (v), juce::Rectangle<float> (u - 30.0f, ty - 6.0f, 23.0f, 12.0f),
+                        juce::Justification::centredRight, false);
+        }
+    }
+
+    const auto bar = [&] (float bx, Colour c, float level, float hold) {
+        g.setColour (alphaByte (white, 0x0a));
+        g.fillRect (juce::Rectangle<float> (bx, mt, 10.0f, mh));
+        const float top = yOf (level);
+        g.setColour (alphaByte (c, 0xd9));
+        g.fillRect (juce::Rectangle<float> (bx, top, 10.0f, mb - top));
+        if (hold > -80.0f)
+        {
+            g.setColour (c);
+            g.fillRect (juce::Rectangle<float> (bx, (float) nearest (yOf (hold)) - 1.0f, 10.0f, 2.0f));
+        }
+    };
+    bar (u, greyText, graph.inputLevel, graph.inputHold);
+    bar (u + 14.0f, lightText, graph.outputLevel, graph.outputHold);
+
+    g.setColour (lightText);
+    g.setFont (kast::ThemeFonts::labelFont (9.5f));
+    g.drawText (graph.outputHold <= -99.0f ? minusSign + "inf" : valueText (graph.outputHold).upToFirstOccurrenceOf (" ", false, false),
+                juce::Rectangle<float> (u - 4.0f, mb + 4.0f, 34.0f, 12.0f), juce::Justification::centred, false);
+
+    struct Threshold
+    {
+        const char* name;
+        float value;
+        int stage;
+        float y;
+    };
+    std::array<Threshold, 3> thresholds { {
+        { "LIM", processor.getRawValue (ids::limiterThreshold), StageGraph::limStage, 0.0f },
+        { "COMP", processor.getRawValue (ids::compressorThreshold), StageGraph::compStage, 0.0f },
+        { "EXP", processor.getRawValue (ids::expanderThreshold), StageGraph::expStage, 0.0f },
+    } };
+    for (auto& t : thresholds)
+        t.y = yOf (t.value);
+    std::stable_sort (thresholds.begin(), thresholds.end(), [] (const Threshold& a, const Threshold& c) { return a.y < c.y; });
+
+    const int focus = graph.focusStage();
+    g.setFont (kast::ThemeFonts::labelFont (10.0f));
+    float p = mt - 100.0f;
+    for (const auto& t : thresholds)
+    {
+        float o = graph.onAmount[(size_t) t.stage] > 0.5f ? (graph.reduction[(size_t) t.stage] > 0.3f ? 1.0f : 0.65f) : 0.25f;
+        float thickness = 1.5f;
+        if (focus >= 0)
+        {
+            if (focus == t.stage)
+                thickness = 2.5f;
+            else
+                o *= 0.35f;
+        }
+        const auto colour = Colour (StageGraph::curveStages[(size_t) t.stage].colour).withAlpha (o);
+        g.setColour (colour);
+        g.fillRect (juce::Rectangle<float> (u - 2.0f, t.y - thickness / 2.0f, 32.0f, thickness));
+
+        float ly = std::max (p, t.y - 11.0f);
+        if (mt - 6.0f > ly)
+            ly = mt - 6.0f;
+        else
+            ly = std::min (mb - 22.0f, ly);
+        p = ly + 24.0f;
+
+        const float labelWidth = (x + w) - (u + 26.0f) - 12.0f;
+        g.drawText (t.name, juce::Rectangle<float> (u + 34.0f, ly, labelWidth, 11.0f), juce::Justification::centredLeft, false);
+        g.drawText (signedInteger (juce::roundToInt (t.value)), juce::Rectangle<float> (u + 34.0f, ly + 11.0f, labelWidth, 11.0f),
+                    juce::Justification::centredLeft, false);
+    }
+}

@@ -1,0 +1,178 @@
+#include "editor/StageWindow.h"
+
+#include "editor/StageWindowForeground.h"
+
+#include "engine/Tessara.h"
+#include "kit/qev/WindowSettings.h"
+
+namespace
+{
+juce::String pluginName() { return k76::BuildSettings::fullStrip().pluginName; }
+
+// The display whose area overlaps the rectangle most; on equal overlap the later one.
+const StageWindow::DisplayArea* displayFor (juce::Rectangle<int> r, const std::vector<StageWindow::DisplayArea>& displays)
+{
+    const StageWindow::DisplayArea* found = nullptr;
+    long long largest = -1;
+    for (const auto& d : displays)
+    {
+        const auto overlap = d.total.getIntersection (r);
+        const long long area = (long long) overlap.getWidth() * overlap.getHeight();
+        if (area >= largest)
+        {
+            largest = area;
+            found = &d;
+        }
+    }
+    return found;
+}
+} // namespace
+
+StageWindow::StageWindow (Tessara& processor, juce::LookAndFeel* look, juce::Component* ownerComponent,
+                          juce::Rectangle<int> editorScreenBounds)
+    : juce::DocumentWindow (juce::String (processor.getBuildSettings().pluginName)
+                                + juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 Stage View")),
+                            juce::Colour (0xff0f1012), juce::DocumentWindow::closeButton, false),
+      content (processor)
+{
+    owner = ownerComponent;
+    setLookAndFeel (look);
+
+    setUsingNativeTitleBar (true);
+    setWantsKeyboardFocus (false);
+
+    setContentNonOwned (&content, false);
+    resized();
+
+    setResizable (true, false);
+    setResizeLimits (640, 400, 10000, 10000);
+    setBounds (initialBounds (editorScreenBounds));
+
+    addToDesktop (getDesktopWindowStyleFlags());
+    setVisible (true);
+
+    onTop = true;
+    setAlwaysOnTop (true);
+    startTimer (250);
+}
+
+StageWindow::~StageWindow()
+{
+    stopTimer();
+    if (isOnDesktop() && (! isMinimised() || getPeer() == nullptr))
+        storeBounds();
+    setLookAndFeel (nullptr);
+    owner = nullptr;
+    clearContentComponent();
+}
+
+bool StageWindow::isProcessInFront() { return stageViewProcessInFront(); }
+
+void StageWindow::storeBounds() { qev::WindowSettings::setBounds (pluginName(), boundsSetting, getBounds()); }
+
+void StageWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    saveCountdown = 2;
+}
+
+void StageWindow::moved()
+{
+    juce::DocumentWindow::moved();
+    saveCountdown = 2;
+}
+
+int StageWindow::getDesktopWindowStyleFlags() const
+{
+    return juce::DocumentWindow::getDesktopWindowStyleFlags() | juce::ComponentPeer::windowIgnoresKeyPresses;
+}
+
+void StageWindow::closeButtonPressed()
+{
+    if (onClose)
+        onClose();
+}
+
+void StageWindow::timerCallback()
+{
+    if (const bool wantOnTop = isProcessInFront(); wantOnTop != onTop)
+    {
+        onTop = wantOnTop;
+        setAlwaysOnTop (wantOnTop);
+    }
+
+    if (const auto codes = content.readChainCodes(); codes != content.chainCodes)
+    {
+        content.chainCodes = codes;
+        content.repaint();
+    }
+
+    if (saveCountdown > 0 && --saveCountdown == 0 && isOnDesktop() && ! isMinimised())
+        storeBounds();
+}
+
+//==============================================================================
+juce::Rectangle<int> StageWindow::initialBounds (juce::Rectangle<int> editorScreenBounds)
+{
+    std::vector<DisplayArea> displays;
+    for (const auto& d : juce::Desktop::getInstance().getDisplays().displays)
+        displays.push_back ({ d.totalArea, d.userArea, d.isMain });
+    return placement (qev::WindowSettings::getBounds (pluginName(), boundsSetting), displays, editorScreenBounds);
+}
+
+juce::Rectangle<int> StageWindow::placement (juce::Rectangle<int> s, const std::vector<DisplayArea>& displays,
+                                             juce::Rectangle<int> e)
+{
+    if (s.getWidth() > 0 && s.getHeight() > 0)
+        if (const auto* d = displayFor (s, displays))
+        {
+            const auto u = d->user;
+            if (s.getX() < u.getRight() && s.getY() < u.getBottom() && u.getX() < s.getRight() && u.getY() < s.getY() + 30
+                && u.getWidth() > 0 && u.getHeight() > 0)
+                return s;
+        }
+
+    const bool noEditor = e.getWidth() <= 0 || e.getHeight() <= 0;
+    const DisplayArea* chosen = nullptr;
+    if (noEditor)
+    {
+        for (const auto& d : displays)
+            if (d.isMain && chosen == nullptr)
+                chosen = &d;
+        if (chosen == nullptr && ! displays.empty())
+            chosen = &displays.front();
+    }
+    else
+        chosen = displayFor (e, displays);
+    const auto a = chosen != nullptr ? chosen->user : juce::Rectangle<int> (0, 0, 1440, 900);
+
+    const int width = std::min (a.getWidth(), 1090), height = std::min (a.getHeight(), 540);
+
+    int x = 0, y = 0;
+    if (noEditor)
+    {
+        x = a.getX() + a.getWidth() / 2 - 545;
+        y = a.getY() + a.getHeight() / 2 - 270;
+    }
+    else if (a.getRight() < e.getRight() + 1102)
+    {
+        x = e.getRight() - 1030;
+        y = e.getY() + e.getHeight() / 2;
+    }
+    else
+    {
+        x = e.getRight() + 12;
+        y = e.getY();
+    }
+
+    if (x < a.getX())
+        x = a.getX();
+    else
+        x = std::min (x, a.getWidth() > 1090 ? a.getX() + a.getWidth() - 1090 : a.getX());
+    if (y < a.getY())
+        y = a.getY();
+    else
+        y = std::min (y, a.getHeight() > 540 ? a.getY() + a.getHeight() - 540 : a.getY());
+
+    return { x, y, width, height };
+}

@@ -1,0 +1,55 @@
+// Whether this process owns the window in front, from the X11 window
+// manager's _NET_ACTIVE_WINDOW and that window's _NET_WM_PID. The
+// framework's own test only sees its own focused windows, so inside a host's
+// window it would say no.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "editor/StageWindowForeground.h"
+
+#include <unistd.h>
+
+namespace
+{
+// The first 32-bit item of a window property, or nothing.
+std::optional<unsigned long> readCardinal (::Display* display, ::Window window, ::Atom property, ::Atom type)
+{
+    auto& x = *juce::X11Symbols::getInstance();
+    ::Atom actualType = 0;
+    int actualFormat = 0;
+    unsigned long count = 0, bytesAfter = 0;
+    unsigned char* data = nullptr;
+    const auto status = x.xGetWindowProperty (display, window, property, 0, 1, False, type, &actualType, &actualFormat,
+                                              &count, &bytesAfter, &data);
+    std::optional<unsigned long> result;
+    if (status == Success && data != nullptr && actualType == type && actualFormat == 32 && count > 0)
+        result = *reinterpret_cast<unsigned long*> (data);
+    if (data != nullptr)
+        x.xFree (data);
+    return result;
+}
+} // namespace
+
+bool stageViewProcessInFront()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr)
+        return true;
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto& x = *juce::X11Symbols::getInstance();
+    const auto activeAtom = x.xInternAtom (display, "_NET_ACTIVE_WINDOW", True);
+    if (activeAtom == None)
+        return true;
+
+    const auto active = readCardinal (display, x.xDefaultRootWindow (display), activeAtom, XA_WINDOW);
+    if (! active.has_value() || *active == 0)
+        return true;
+
+    const auto pidAtom = x.xInternAtom (display, "_NET_WM_PID", True);
+    if (pidAtom == None)
+        return false;
+    const auto pid = readCardinal (display, (::Window) *active, pidAtom, XA_CARDINAL);
+    return pid.has_value() && (long) *pid == (long) ::getpid();
+}

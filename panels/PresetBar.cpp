@@ -1,0 +1,530 @@
+#include "panels/PresetBar.h"
+
+#include "kit/kast/DrawingHelpers.h"
+#include "kit/kast/ThemeFonts.h"
+#include "kit/qev/ComponentProperties.h"
+#include "kit/qev/UserFolders.h"
+#include "panels/PresetMenu.h"
+#include "panels/PresetStore.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::Colour grey (0xff8a8c94);
+const juce::Colour light (0xffe8e8ec);
+
+constexpr int buttonHeight = 26;
+constexpr int arrowWidth = 26;
+constexpr int saveWidth = 32;
+constexpr float modifiedTolerance = 0.001f;
+
+juce::String quoted (const juce::String& name) { return "\"" + name + "\""; }
+
+void strokeChevron (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, juce::Point<float> c)
+{
+    juce::Path path;
+    path.startNewSubPath (a);
+    path.lineTo (b);
+    path.lineTo (c);
+    g.strokePath (path, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+} // namespace
+
+//==============================================================================
+PresetBar::ArrowButton::ArrowButton (const juce::String& buttonName, bool right) : juce::Button (buttonName), pointsRight (right) {}
+
+void PresetBar::ArrowButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    kast::drawSegmentFill (g, getLocalBounds().toFloat(), 3.0f, grey, down, highlighted);
+
+    const float cx = (float) getWidth() / 2.0f, cy = (float) getHeight() / 2.0f;
+    const float d = pointsRight ? 1.0f : -1.0f;
+    g.setColour (highlighted ? light : grey);
+    strokeChevron (g, { cx - 2.0f * d, cy - 4.0f }, { cx + 2.0f * d, cy }, { cx - 2.0f * d, cy + 4.0f });
+}
+
+PresetBar::NameButton::NameButton() : juce::Button ("Presets") {}
+
+void PresetBar::NameButton::paintButton (juce::Graphics& g, bool highlighted, bool)
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 10));
+    g.fillRoundedRectangle (3.0f, 0.0f, std::max (w - 6.0f, 0.0f), h, 1.6f);
+    if (highlighted)
+        g.fillRoundedRectangle (0.0f, 0.0f, w, h, 2.8f);
+
+    g.setColour (light.withAlpha (highlighted ? 1.0f : 0.9f));
+    g.setFont (kast::ThemeFonts::condensedFont (11.4f, 1).withExtraKerningFactor (0.1f));
+    g.drawText (shownText, juce::Rectangle<float> (26.0f, 0.0f, std::max (w - 52.0f, 0.0f), h), juce::Justification::centred, true);
+
+    const float cy = h / 2.0f;
+    g.setColour (grey.withAlpha (highlighted ? 1.0f : 0.8f));
+    strokeChevron (g, { 11.5f, cy - 1.5f }, { 15.0f, cy + 2.0f }, { 18.5f, cy - 1.5f });
+}
+
+PresetBar::SaveButton::SaveButton() : juce::Button ("Save") {}
+
+void PresetBar::SaveButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    kast::drawSegmentFill (g, getLocalBounds().toFloat(), 3.0f, grey, down, highlighted);
+
+    // A disk: outline, shutter, label.
+    const float x0 = ((float) getWidth() - 13.0f) / 2.0f, y0 = ((float) getHeight() - 13.0f) / 2.0f;
+    g.setColour (highlighted ? light : grey);
+    g.drawRoundedRectangle (x0 + 0.5f, y0 + 0.5f, 12.0f, 12.0f, 0.8f, 1.2f);
+    g.fillRect (x0 + 3.0f, y0, 7.0f, 4.0f);
+    g.drawRect (x0 + 2.5f, y0 + 8.0f, 8.0f, 5.0f, 1.0f);
+}
+
+//==============================================================================
+PresetBar::PresetBar (Tessara& p) : processor (p)
+{
+    userPresets = PresetStore::list (PresetStore::folders (processor));
+
+    previous.onClick = [this] { onPrevious(); };
+    next.onClick = [this] { onNext(); };
+    name.onClick = [this] { onNameClicked(); };
+    save.onClick = [this] { onSave(); };
+
+    previous.setTooltip ("Previous preset");
+    next.setTooltip ("Next preset");
+    name.setTooltip ("Presets");
+    save.setTooltip ("Save preset");
+    qev::setHelp (previous, "Previous Preset", "Loads the preset before this one in the list.");
+    qev::setHelp (next, "Next Preset", "Loads the next preset in the list.");
+    qev::setHelp (name, "Presets",
+                  "The ready-made strips, and any you have saved yourself. A * after the name means you have changed "
+                  "something since loading it.");
+    qev::setHelp (save, "Save Preset",
+                  "Saves everything - every control and the order of the stages - as a preset of your own. Your presets "
+                  "can be renamed and deleted from the list; the built-in ones cannot be changed.");
+
+    for (auto* b : { static_cast<juce::Component*> (&previous), static_cast<juce::Component*> (&next),
+                     static_cast<juce::Component*> (&name), static_cast<juce::Component*> (&save) })
+        addAndMakeVisible (b);
+
+    refresh (true);
+    startTimer (250);
+}
+
+PresetBar::~PresetBar()
+{
+    stopTimer();
+    dialog.reset();
+    messageBox.reset();
+}
+
+void PresetBar::setShowArrows (bool show)
+{
+    showArrows = show;
+    resized();
+}
+
+void PresetBar::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    const int y = (h - buttonHeight) / 2;
+
+    const int saveW = std::min (w, saveWidth);
+    save.setBounds (w - saveW, y, saveW, buttonHeight);
+    int room = w - saveW;
+
+    previous.setVisible (showArrows);
+    next.setVisible (showArrows);
+    if (showArrows)
+    {
+        const int nextW = std::min (room, arrowWidth);
+        next.setBounds (room - nextW, y, nextW, buttonHeight);
+        room -= nextW;
+        const int previousW = std::min (room, arrowWidth);
+        previous.setBounds (room - previousW, y, previousW, buttonHeight);
+        room -= previousW;
+    }
+
+    name.setBounds (0, y, std::max (room - 4, 0), buttonHeight);
+}
+
+//==============================================================================
+int PresetBar::currentIndex()
+{
+    const auto userPreset = PresetStore::currentUserPreset (processor);
+    if (userPreset.isNotEmpty())
+    {
+        const int k = userPresets.indexOf (userPreset);
+        if (k >= 0 && userPresets[k] == userPreset)
+            return processor.getPresetSelector().getNumPresets() + 1 + k;
+    }
+    return processor.getPresetSelector().currentIndex();
+}
+
+juce::String PresetBar::currentName()
+{
+    const auto userPreset = PresetStore::currentUserPreset (processor);
+    if (userPreset.isNotEmpty())
+        return userPreset;
+
+    const int index = currentIndex();
+    const int factoryCount = processor.getPresetSelector().getNumPresets();
+    return index <= factoryCount ? processor.getPresetSelector().programName (index) : userPresets[index - factoryCount - 1];
+}
+
+void PresetBar::selectIndex (int index)
+{
+    const int factoryCount = processor.getPresetSelector().getNumPresets();
+    const int clamped = juce::jlimit (0, factoryCount + userPresets.size(), index);
+    if (clamped <= factoryCount)
+        processor.selectFactoryPreset (clamped);
+    else if (! PresetStore::load (userPresets[clamped - factoryCount - 1], processor))
+        userPresets = PresetStore::list (PresetStore::folders (processor));
+
+    refresh (true);
+}
+
+void PresetBar::onPrevious()
+{
+    const int n = processor.getPresetSelector().getNumPresets() + userPresets.size() + 1;
+    selectIndex ((currentIndex() + n - 1) % n);
+}
+
+void PresetBar::onNext()
+{
+    const int n = processor.getPresetSelector().getNumPresets() + userPresets.size() + 1;
+    selectIndex ((currentIndex() + 1) % n);
+}
+
+//==============================================================================
+void PresetBar::timerCallback()
+{
+    ++tickCount;
+    refresh (tickCount % 8 == 0);
+}
+
+void PresetBar::refresh (bool relist)
+{
+    if (relist)
+    {
+        auto listed = PresetStore::list (PresetStore::folders (processor));
+        if (listed != userPresets)
+            userPresets = std::move (listed);
+    }
+
+    updateModified();
+
+    const int index = currentIndex();
+    const int factoryCount = processor.getPresetSelector().getNumPresets();
+    auto text = index <= factoryCount ? processor.getPresetSelector().programName (index) : userPresets[index - factoryCount - 1];
+    if (modified)
+        text << " *";
+
+    if (text != name.shownText)
+    {
+        name.shownText = text;
+        name.repaint();
+    }
+}
+
+const juce::String& PresetBar::getShownText() const noexcept { return name.shownText; }
+
+void PresetBar::updateModified()
+{
+    const auto userPreset = PresetStore::currentUserPreset (processor);
+    modified = userPreset.isNotEmpty() ? userPresetDiffers (userPreset) : factoryPresetDiffers();
+}
+
+bool PresetBar::userPresetDiffers (const juce::String& userPreset)
+{
+    const auto file = PresetStore::fileFor (PresetStore::folders (processor), userPreset);
+    const auto time = qev::platform::fileChangeStamp (file);
+    if (! file.getFullPathName().equalsIgnoreCase (loadedPresetPath.getFullPathName()) || time != loadedPresetTime)
+    {
+        loadedPresetPath = file;
+        loadedPresetTime = time;
+        loadedPresetTree = PresetStore::readPreset (file);
+    }
+    if (! loadedPresetTree.isValid())
+        return false;
+
+    auto* bypass = processor.getBypassParameter();
+    for (auto* p : processor.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (parameter == nullptr || p == bypass)
+            continue;
+        if (std::abs (parameter->getValue() - PresetStore::valueOf (loadedPresetTree, *parameter)) > modifiedTolerance)
+            return true;
+    }
+    return PresetStore::stageOrderOf (loadedPresetTree) != processor.decodeStageOrder();
+}
+
+bool PresetBar::factoryPresetDiffers()
+{
+    auto& selector = processor.getPresetSelector();
+    const int index = selector.currentIndex();
+    const auto* preset = index >= 1 && index <= selector.getNumPresets() ? &selector.getPresets()[(size_t) index - 1] : nullptr;
+
+    for (auto* p : processor.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (parameter == nullptr || selector.isExcluded (parameter->getParameterID()))
+            continue;
+
+        float expected = parameter->getDefaultValue();
+        if (preset != nullptr)
+        {
+            for (const auto& [id, value] : preset->values)
+            {
+                if (id == parameter->getParameterID())
+                {
+                    expected = parameter->convertTo0to1 (value);
+                    break;
+                }
+            }
+        }
+        if (std::abs (parameter->getValue() - expected) > modifiedTolerance)
+            return true;
+    }
+    return false;
+}
+
+//==============================================================================
+juce::PopupMenu PresetBar::makeMenu()
+{
+    const auto userPreset = PresetStore::currentUserPreset (processor);
+    const bool userLoaded = userPreset.isNotEmpty();
+    auto& selector = processor.getPresetSelector();
+    const int factoryCount = selector.getNumPresets();
+
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&getLookAndFeel());
+    PresetMenu::build (menu, selector, userLoaded ? -1 : selector.currentIndex());
+
+    if (! userPresets.isEmpty())
+    {
+        menu.addSectionHeader ("My Presets");
+        for (int k = 0; k < userPresets.size(); ++k)
+        {
+            // Ids from 10000 on belong to the actions: presets beyond them are not offered here.
+            const int id = factoryCount + 2 + k;
+            if (id >= PresetMenu::kSaveAs)
+                break;
+            menu.addItem (id, userPresets[k], true, userPresets[k] == userPreset);
+        }
+    }
+
+    menu.addSeparator();
+    menu.addItem (PresetMenu::kSaveAs, "Save As...");
+    menu.addItem (PresetMenu::kRename, "Rename...", userLoaded);
+    menu.addItem (PresetMenu::kDelete, "Delete", userLoaded);
+    menu.addSeparator();
+    menu.addItem (PresetMenu::kShowFolder, "Show My Presets Folder");
+    return menu;
+}
+
+void PresetBar::onNameClicked()
+{
+    userPresets = PresetStore::list (PresetStore::folders (processor));
+
+    // The items stand for the list as it is now, whatever the timer lists meanwhile.
+    const auto shown = userPresets;
+    juce::Component::SafePointer<PresetBar> bar (this);
+    makeMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), [bar, shown] (int result) {
+        if (bar != nullptr)
+            bar->onMenuResult (result, shown);
+    });
+}
+
+void PresetBar::onMenuResult (int result, const juce::StringArray& userPresetsShown)
+{
+    const bool userLoaded = PresetStore::currentUserPreset (processor).isNotEmpty();
+    const int factoryCount = processor.getPresetSelector().getNumPresets();
+
+    if (result <= 0)
+        return;
+
+    if (result == PresetMenu::kSaveAs)
+    {
+        showSaveDialog (currentName());
+    }
+    else if (result == PresetMenu::kRename)
+    {
+        if (userLoaded)
+            showRenameDialog();
+    }
+    else if (result == PresetMenu::kDelete)
+    {
+        if (userLoaded)
+            showDeleteConfirmation();
+    }
+    else if (result == PresetMenu::kShowFolder)
+    {
+        const auto folder = PresetStore::folderToShow (PresetStore::folders (processor));
+        if (folder != juce::File())
+            qev::platform::revealInFileManager (folder);
+    }
+    else if (result - 1 <= factoryCount)
+    {
+        selectIndex (result - 1);
+    }
+    else if (result - factoryCount - 2 < userPresetsShown.size())
+    {
+        if (! PresetStore::load (userPresetsShown[result - factoryCount - 2], processor))
+            userPresets = PresetStore::list (PresetStore::folders (processor));
+        refresh (true);
+    }
+}
+
+//==============================================================================
+void PresetBar::onSave() { showSaveDialog (currentName()); }
+
+void PresetBar::showSaveDialog (const juce::String& initialName)
+{
+    askForName ("Save Preset", "Save everything as:", initialName, "Save", [this] (const juce::String& text) { onSaveNameEntered (text); });
+}
+
+void PresetBar::onSaveNameEntered (const juce::String& text)
+{
+    const auto presetName = PresetStore::sanitizeName (text);
+    if (presetName.isEmpty())
+        return;
+
+    if (PresetStore::exists (PresetStore::folders (processor), presetName))
+        confirm ("Replace Preset", quoted (presetName) + " already exists. Replace it?", "Replace", [this, presetName] { saveAs (presetName); });
+    else
+        saveAs (presetName);
+}
+
+void PresetBar::saveAs (const juce::String& presetName)
+{
+    const auto folders = PresetStore::folders (processor);
+    if (PresetStore::save (presetName, processor))
+    {
+        userPresets = PresetStore::list (folders);
+        refresh (true);
+    }
+    else
+    {
+        warn ("Could Not Save", "The preset could not be written to\n" + PresetStore::describedPathFor (folders, presetName));
+    }
+}
+
+void PresetBar::showRenameDialog()
+{
+    const auto oldName = PresetStore::currentUserPreset (processor);
+    if (oldName.isEmpty())
+        return;
+    askForName ("Rename Preset", "Rename " + quoted (oldName) + " to:", oldName, "Rename",
+                [this, oldName] (const juce::String& text) { onRenameNameEntered (oldName, text); });
+}
+
+void PresetBar::onRenameNameEntered (const juce::String& oldName, const juce::String& text)
+{
+    const auto folders = PresetStore::folders (processor);
+    const auto newName = PresetStore::sanitizeName (text);
+    switch (PresetStore::rename (folders, oldName, newName))
+    {
+        case PresetStore::RenameResult::nothingToDo:
+            break;
+        case PresetStore::RenameResult::nameUsed:
+            warn ("Name Already Used", "There is already a preset called " + quoted (newName) + ".");
+            break;
+        case PresetStore::RenameResult::failed:
+            warn ("Could Not Rename", quoted (oldName) + " could not be renamed.");
+            break;
+        case PresetStore::RenameResult::done:
+            userPresets = PresetStore::list (folders);
+            if (PresetStore::currentUserPreset (processor) == oldName)
+                processor.setStateProperty (PresetStore::userPresetProperty, newName);
+            refresh (true);
+            break;
+    }
+}
+
+void PresetBar::showDeleteConfirmation()
+{
+    const auto presetName = PresetStore::currentUserPreset (processor);
+    if (presetName.isEmpty())
+        return;
+    confirm ("Delete Preset", "Delete " + quoted (presetName) + "? This cannot be undone.", "Delete",
+             [this, presetName] { onDeleteConfirmed (presetName); });
+}
+
+void PresetBar::onDeleteConfirmed (const juce::String& presetName)
+{
+    const auto folders = PresetStore::folders (processor);
+    if (! PresetStore::remove (folders, presetName))
+    {
+        warn ("Could Not Delete", quoted (presetName) + " could not be deleted.");
+        return;
+    }
+
+    userPresets = PresetStore::list (folders);
+    if (PresetStore::currentUserPreset (processor) == presetName)
+        processor.setStateProperty (PresetStore::userPresetProperty, juce::String());
+    refresh (true);
+}
+
+//==============================================================================
+void PresetBar::askForName (const juce::String& title, const juce::String& message, const juce::String& initialText,
+                            const juce::String& okText, std::function<void (const juce::String&)> onEntered)
+{
+    dialog.reset();
+    dialog = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::NoIcon, this);
+    dialog->setLookAndFeel (&getLookAndFeel());
+    dialog->addTextEditor ("name", initialText);
+    dialog->addButton (okText, 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    if (auto* field = dialog->getTextEditor ("name"))
+        field->selectAll();
+
+    // The callback answers for its own dialog: a later dialog may have taken
+    // this one's place (and deleted it) before the answer arrives.
+    juce::Component::SafePointer<PresetBar> bar (this);
+    juce::Component::SafePointer<juce::AlertWindow> own (dialog.get());
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([bar, own, onEntered] (int result) {
+                                 if (bar == nullptr || own == nullptr)
+                                     return;
+                                 const auto text = own->getTextEditorContents ("name");
+                                 if (bar->dialog.get() == own.getComponent())
+                                     bar->dialog.reset();
+                                 if (result == 1)
+                                     onEntered (text);
+                             }),
+                             false);
+}
+
+void PresetBar::confirm (const juce::String& title, const juce::String& message, const juce::String& okText,
+                         std::function<void()> action)
+{
+    messageBox = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::QuestionIcon, this);
+    messageBox->setLookAndFeel (&getLookAndFeel());
+    messageBox->addButton (okText, 1, juce::KeyPress (juce::KeyPress::returnKey));
+    messageBox->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    juce::Component::SafePointer<PresetBar> bar (this);
+    juce::Component::SafePointer<juce::AlertWindow> own (messageBox.get());
+    messageBox->enterModalState (true, juce::ModalCallbackFunction::create ([bar, own, action] (int result) {
+                                     if (bar == nullptr || own == nullptr)
+                                         return;
+                                     if (bar->messageBox.get() == own.getComponent())
+                                         bar->messageBox.reset();
+                                     if (result == 1)
+                                         action();
+                                 }),
+                                 false);
+}
+
+void PresetBar::warn (const juce::String& title, const juce::String& message)
+{
+    messageBox = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::WarningIcon, this);
+    messageBox->setLookAndFeel (&getLookAndFeel());
+    messageBox->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+
+    juce::Component::SafePointer<PresetBar> bar (this);
+    juce::Component::SafePointer<juce::AlertWindow> own (messageBox.get());
+    messageBox->enterModalState (true, juce::ModalCallbackFunction::create ([bar, own] (int) {
+                                     if (bar != nullptr && own != nullptr && bar->messageBox.get() == own.getComponent())
+                                         bar->messageBox.reset();
+                                 }),
+                                 false);
+}
