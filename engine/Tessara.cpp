@@ -97,6 +97,12 @@ Tessara::Tessara (const k76::BuildSettings& buildSettings)
 
     setCeilingThreshold (-1.1f);
 
+    // The latency at the default rate is known before the first preparation:
+    // a host that reads it right after activation places the track right.
+    colour.prepare (sampleRate, 512, 2);
+    inputLatency = juce::jlimit (0, maxInputLatency, colour.getLatencySamples());
+    setLatencySamples (reportedLatency());
+
     lastTargetIndex.store (juce::roundToInt (getRawValue (ids::loudnessTarget)));
     parameterState.addParameterListener (k76::ids::loudnessTarget, this);
 }
@@ -152,8 +158,13 @@ void Tessara::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPer
     dryRing.length = reportedLatency();
     inputDelay = {};
 
+    // The constructor set the latency for the default rate without telling a
+    // host (none listens yet): the first preparation tells it once.
     if (getLatencySamples() != reportedLatency())
         setLatencySamples (reportedLatency());
+    else if (! latencyAnnounced)
+        updateHostDisplay (juce::AudioProcessor::ChangeDetails {}.withLatencyChanged (true));
+    latencyAnnounced = true;
 
     eqCapture.assign ((size_t) maxBlock, 0.0f);
     deEsserCapture.assign ((size_t) maxBlock, 0.0f);
@@ -307,7 +318,14 @@ void Tessara::setStateInformation (const void* data, int sizeInBytes)
 
     lastTargetIndex.store (juce::roundToInt (getRawValue (ids::loudnessTarget)));
 
-    setStageOrder (parseStageOrderText (parameterState.state.getProperty (stageOrderProperty).toString()));
+    // A state saved without an order (a fresh processor's) restores the
+    // default order without gaining the property, so saving it again gives
+    // the same bytes and a host does not see the project as changed.
+    const auto order = parseStageOrderText (parameterState.state.getProperty (stageOrderProperty).toString());
+    if (parameterState.state.hasProperty (stageOrderProperty) || packStageOrder (order) != defaultStageOrderCode)
+        setStageOrder (order);
+    else
+        stageOrderCode.exchange (defaultStageOrderCode);
 
     const auto base = parameterState.state.getProperty (loudnessBaseProperty);
     const double baseValue = base.isVoid() ? 0.0 : (double) base;

@@ -376,6 +376,7 @@ private:
         int position = 0;
     } inputDelay;
     int inputLatency = 0;
+    bool latencyAnnounced = false;
 
     double sampleRate = 44100.0;
     bool prepared = false;

@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libbenchmark-dev libebur128-dev
   # GUI tests, screenshots and test signals
   xvfb xauth imagemagick espeak-ng sox
+  # the loudness benchmark's reference (ffmpeg's loudnorm)
+  ffmpeg
   # fuzzing and sanitizer runtimes
   clang libclang-rt-14-dev
   # the code style

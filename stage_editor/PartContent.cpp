@@ -5,6 +5,12 @@
 #include "kit/kast/ThemeFonts.h"
 #include "kit/qev/ComponentProperties.h"
 #include "kit/qev/UiFonts.h"
+#include "panels/CompressorPanel.h"
+#include "panels/DeEsserPanel.h"
+#include "panels/EqPanel.h"
+#include "panels/ExpanderPanel.h"
+#include "panels/InputPanel.h"
+#include "panels/LimiterPanel.h"
 
 #include <cmath>
 
@@ -25,6 +31,30 @@ juce::Rectangle<int> placeInRow (juce::Rectangle<int> row, int width, bool atRig
     return atRight ? row.removeFromRight (width) : row.removeFromLeft (width);
 }
 
+// The build's stage panel; none for the Loudness build, which shows the loudness strip.
+std::unique_ptr<StagePanel> createStagePanel (k76::PartPanel panel, Tessara& processor)
+{
+    auto& state = processor.getParameterState();
+    switch (panel)
+    {
+        case k76::PartPanel::EqPanel:
+            return std::make_unique<EqPanel> (processor);
+        case k76::PartPanel::DeEsserPanel:
+            return std::make_unique<DeEsserPanel> (processor, state);
+        case k76::PartPanel::LimiterPanel:
+            return std::make_unique<LimiterPanel> (state);
+        case k76::PartPanel::InputPanel:
+            return std::make_unique<InputPanel> (state);
+        case k76::PartPanel::CompressorPanel:
+            return std::make_unique<CompressorPanel> (state);
+        case k76::PartPanel::ExpanderPanel:
+            return std::make_unique<ExpanderPanel> (state);
+        case k76::PartPanel::LoudnessStrip:
+            break;
+    }
+    return nullptr;
+}
+
 // Each channel moved 30% of the way towards white, as the separator is drawn.
 juce::Colour brighterByThirty (juce::Colour c)
 {
@@ -35,8 +65,19 @@ juce::Colour brighterByThirty (juce::Colour c)
 
 PartContent::PartContent (Tessara& p, const k76::PartSettings& s) : processor (p), settings (s)
 {
+    if (settings.panel == k76::PartPanel::LoudnessStrip)
+        loudnessStrip = std::make_unique<LoudnessStrip> (processor);
+    else
+        stagePanel = createStagePanel (settings.panel, processor);
+
+    if (auto* panel = getPanel())
+        addAndMakeVisible (panel);
+    addAndMakeVisible (presetBar);
     addAndMakeVisible (zoomButton);
     addAndMakeVisible (bypassButton);
+
+    // One stage, one column: no Previous and Next, the name takes their room.
+    presetBar.setShowArrows (false);
 
     bypassButton.getProperties().set (qev::props::voiceStyle, "listen");
     kast::setArcColour (bypassButton, 0xfff5a524);
@@ -67,7 +108,12 @@ PartContent::~PartContent()
     setLookAndFeel (nullptr);
 }
 
-juce::Component* PartContent::getPanel() const noexcept { return stagePanel.get(); }
+juce::Component* PartContent::getPanel() const noexcept
+{
+    if (stagePanel != nullptr)
+        return stagePanel.get();
+    return loudnessStrip.get();
+}
 
 void PartContent::resized()
 {
@@ -79,10 +125,11 @@ void PartContent::resized()
     bypassButton.setBounds (placeInRow (row, bypassButtonWidth, false));
 
     headerBounds = { 10, 0, juce::jmax (0, w - 20), 58 };
+    presetBar.setBounds (14, 61, juce::jmax (0, w - 28), 28);
     panelBounds = { 10, 98, juce::jmax (0, w - 20), juce::jmax (0, h - 136) };
 
-    if (stagePanel != nullptr)
-        stagePanel->setBounds (22, 110, juce::jmax (0, w - 44), juce::jmax (0, h - 160));
+    if (auto* panel = getPanel())
+        panel->setBounds (22, 110, juce::jmax (0, w - 44), juce::jmax (0, h - 160));
 }
 
 void PartContent::paint (juce::Graphics& g)
@@ -125,7 +172,6 @@ void PartContent::timerCallback()
     lastTickMs = now;
 
     const auto readings = processor.readMeterReadings();
-    juce::ignoreUnused (readings, dt);
 
     if (getScale)
     {
@@ -133,6 +179,11 @@ void PartContent::timerCallback()
         if (zoomButton.getButtonText() != text)
             zoomButton.setButtonText (text);
     }
+
+    if (stagePanel != nullptr)
+        stagePanel->update (readings, dt);
+    else if (loudnessStrip != nullptr)
+        loudnessStrip->update (readings, dt);
 }
 
 void PartContent::showZoomMenu()
@@ -140,18 +191,22 @@ void PartContent::showZoomMenu()
     if (! getScale || ! setScale)
         return;
 
-    const double p = getScale() * 100.0;
-    juce::PopupMenu menu;
-    for (const int n : zoomChoices)
-        menu.addItem (n, juce::String (n) + "%" + (n == 100 ? "   (default)" : ""), true, std::abs (p - n) < 0.5);
-
     juce::Component::SafePointer<PartContent> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&zoomButton), [safe] (int result) {
+    createZoomMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&zoomButton), [safe] (int result) {
         if (safe == nullptr || result <= 0)
             return;
         if (auto* content = findContent (safe.getComponent()))
             content->setScale (result / 100.0);
     });
+}
+
+juce::PopupMenu PartContent::createZoomMenu() const
+{
+    const double p = getScale ? getScale() * 100.0 : 100.0;
+    juce::PopupMenu menu;
+    for (const int n : zoomChoices)
+        menu.addItem (n, juce::String (n) + "%" + (n == 100 ? "   (default)" : ""), true, std::abs (p - n) < 0.5);
+    return menu;
 }
 
 PartContent* PartContent::findContent (juce::Component* component)

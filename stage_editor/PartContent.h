@@ -2,6 +2,9 @@
 
 #include "engine/Tessara.h"
 #include "kit/kast/LookAndFeel.h"
+#include "panels/LoudnessStrip.h"
+#include "panels/PresetBar.h"
+#include "panels/StagePanel.h"
 #include "stage_editor/PartSettings.h"
 
 #include <functional>
@@ -30,14 +33,20 @@ public:
 
     // The window-size menu: the "100%" button's click action.
     void showZoomMenu();
+    // The menu it shows: 50% to 200%, the current size ticked.
+    juce::PopupMenu createZoomMenu() const;
     // The PartContent among the component's parents (or the component itself), or null.
     static PartContent* findContent (juce::Component* component);
 
     juce::Rectangle<int> getHeaderBounds() const noexcept { return headerBounds; }
     juce::Rectangle<int> getPanelBounds() const noexcept { return panelBounds; }
+    // The build's panel: its stage panel, or the loudness strip in the Loudness build.
     juce::Component* getPanel() const noexcept;
+    StagePanel* getStagePanel() const noexcept { return stagePanel.get(); }
+    LoudnessStrip* getLoudnessStrip() const noexcept { return loudnessStrip.get(); }
     juce::TextButton& getZoomButton() noexcept { return zoomButton; }
     juce::TextButton& getBypassButton() noexcept { return bypassButton; }
+    PresetBar& getPresetBar() noexcept { return presetBar; }
 
     // One tick of the meter timer, as the timer runs it.
     void tick() { timerCallback(); }
@@ -48,8 +57,10 @@ private:
     Tessara& processor;
     const k76::PartSettings& settings;
     kast::LookAndFeel lookAndFeel;
-    std::unique_ptr<juce::Component> stagePanel;
+    std::unique_ptr<StagePanel> stagePanel;
+    std::unique_ptr<LoudnessStrip> loudnessStrip;
     juce::TextButton zoomButton { "100%" };
+    PresetBar presetBar { processor };
     juce::TextButton bypassButton { "BYPASS" };
     std::unique_ptr<juce::ButtonParameterAttachment> bypassAttachment;
     juce::Rectangle<int> headerBounds, panelBounds;

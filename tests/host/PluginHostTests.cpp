@@ -454,3 +454,57 @@ TEST_F (PluginHost, StateSavedAndRestoredThroughTheHostSoundsTheSame)
     for (int i = 0; i < a.getNumSamples(); ++i)
         ASSERT_EQ (a.getSample (0, i), b.getSample (0, i)) << i;
 }
+
+namespace
+{
+// A host that reads the latency right after activation, before its message
+// loop has delivered any change notice, places the track right.
+TEST_F (PluginHost, ReportsItsLatencyBeforeTheMessageLoopRuns)
+{
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        auto plugin = load (rate, hostBlock);
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (rate, hostBlock);
+        EXPECT_EQ (plugin->getLatencySamples(), 4 + 32) << rate;
+        plugin->releaseResources();
+    }
+}
+
+// A project opened and saved again is unchanged: restoring a saved state into
+// a fresh instance and saving it gives the same bytes.
+TEST_F (PluginHost, RestoredStateSavesTheSameBytes)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, float>> settings;
+        const char* order;
+    };
+    const Case cases[] = {
+        { "fresh", {}, nullptr },
+        { "settings, default order", { { "Input Colour", 2 }, { "Compressor Threshold", -28 } }, nullptr },
+        { "another order", { { "EQ High Gain", 3 } }, "3,1,4,0,2" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto source = load (hostRate, hostBlock);
+        ASSERT_NE (source, nullptr);
+        for (auto [name, value] : c.settings)
+            setByName (*source, name, value);
+        if (c.order != nullptr)
+            setStageOrderThroughState (*source, c.order);
+        juce::MemoryBlock saved;
+        source->getStateInformation (saved);
+
+        auto restored = load (hostRate, hostBlock);
+        ASSERT_NE (restored, nullptr);
+        restored->setStateInformation (saved.getData(), (int) saved.getSize());
+        juce::MemoryBlock again;
+        restored->getStateInformation (again);
+        EXPECT_EQ (again.getSize(), saved.getSize()) << c.what;
+        EXPECT_TRUE (again == saved) << c.what;
+    }
+}
+} // namespace

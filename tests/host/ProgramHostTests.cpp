@@ -206,16 +206,14 @@ TEST_F (ProgramHost, StateRestoreKeepsTheRestoredValues)
             ADD_FAILURE() << "no plug-in state";
         }
 
-        // What the plug-in saves again is what it was given; a restore also
-        // writes the stage order back in its own form.
+        // What the plug-in saves again is what it was given (a state without
+        // a stage order gains none, so the host sees no change).
         juce::MemoryBlock again;
         plugin->getStateInformation (again);
         auto before = pluginStateIn (saved);
         auto after = pluginStateIn (again);
         if (before != nullptr && after != nullptr)
         {
-            if (! before->hasAttribute ("stageOrder"))
-                before->setAttribute ("stageOrder", "0,1,2,3,4");
             EXPECT_TRUE (after->isEquivalentTo (before.get(), false)) << "from program " << programBefore;
         }
         plugin->releaseResources();

@@ -6,6 +6,7 @@
 #include "panels/PresetMenu.h"
 #include "panels/PresetStore.h"
 #include "tests/kit/KitTestSupport.h"
+#include "tests/panels/PanelTestSupport.h"
 #include "tests/panels/PresetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -571,4 +572,34 @@ TEST (PresetBarPainting, HoverLightsTheGlyphsAndTheSegment)
     save.setSize (32, 26);
     EXPECT_TRUE (kittest::near (paint (save, false, false).getPixelAt (13, 7), grey, 2));
     EXPECT_TRUE (kittest::near (paint (save, true, false).getPixelAt (13, 7), light, 2));
+}
+
+TEST (PresetBarMouse, ClicksOnTheButtons)
+{
+    PresetHome h ("mouse");
+    Tessara p;
+    PresetHome::write (h.current(), "Mine", PresetHome::oneValue ("eqMidGain", 4.0f));
+    PresetBar bar (p);
+    bar.setSize (400, 34);
+    paneltest::Window window (bar);
+    const auto centre = [&] (const char* name) { return button (bar, name)->getBounds().toFloat().getCentre(); };
+
+    window.click (centre ("Previous"));
+    EXPECT_EQ (bar.currentName(), "Mine");
+    EXPECT_EQ (get (p, k76::ids::eqMidGain), 4.0f);
+    window.click (centre ("Next"));
+    EXPECT_EQ (bar.currentIndex(), 0);
+
+    // The name opens the menu; the save button the save dialog.
+    PresetHome::write (h.current(), "Dropped In", "<P/>");
+    window.click (centre ("Presets"));
+    EXPECT_EQ (bar.getUserPresets(), juce::StringArray ({ "Dropped In", "Mine" }));
+    juce::PopupMenu::dismissAllActiveMenus();
+    kittest::pumpMessages (30);
+
+    window.click (centre ("Save"));
+    ASSERT_NE (bar.getDialog(), nullptr);
+    EXPECT_EQ (bar.getDialog()->getName(), "Save Preset");
+    bar.getDialog()->triggerButtonClick ("Cancel");
+    kittest::pumpMessages (30);
 }

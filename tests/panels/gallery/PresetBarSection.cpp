@@ -1,7 +1,7 @@
 // The preset bar: a factory preset, a user preset changed since it was
-// loaded, the bar without arrows (one-stage editors), and its menu as a click
-// on the name opens it. The menu is a window of its own, so it is drawn
-// beside the bars, from the real pop-up.
+// loaded, the bar without arrows (one-stage editors), the save dialog, and
+// its menu as a click on the name opens it. The menu and the dialog are
+// windows of their own, so they are drawn beside the bars, from the real ones.
 #include "engine/ParameterIds.h"
 #include "panels/PresetBar.h"
 #include "panels/PresetStore.h"
@@ -54,6 +54,16 @@ void drawPresetBars (juce::Graphics& g, panelgallery::Feed& feed)
     narrow.setShowArrows (false);
     feed.caption (g, "without arrows (one-stage editor)", 0, 132);
     feed.draw (g, narrow, 0, 148);
+
+    // The save dialog, as the Save button opens it.
+    bar.onSave();
+    if (auto* dialog = bar.getDialog())
+    {
+        feed.caption (g, "save dialog (its own window)", 0, 198);
+        feed.draw (g, *dialog, 0, 214);
+        dialog->exitModalState (0);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    }
 
     // The menu as a click opens it: put the bar on the desktop and click its name.
     bar.setTopLeftPosition (100, 100);
