@@ -1,5 +1,7 @@
 #include "editor/VoiceContent.h"
 
+#include "editor/StageWindow.h"
+
 #include "engine/ParameterIds.h"
 #include "kit/kast/DrawingHelpers.h"
 #include "kit/kast/ThemeFonts.h"
@@ -341,7 +343,14 @@ void VoiceContent::setStageWindowOpen (bool open)
 {
     if (! open)
         stageWindow.reset();
-    // Opening: the Stage View window is made here once it exists.
+    else if (stageWindow == nullptr)
+    {
+        auto* top = getTopLevelComponent();
+        const auto editorBounds = top->isOnDesktop() ? top->getScreenBounds() : juce::Rectangle<int>();
+        auto window = std::make_unique<StageWindow> (processor, &lookAndFeel, top, editorBounds);
+        window->onClose = [this] { stageWindowClosedByUser(); };
+        stageWindow = std::move (window);
+    }
 
     stageButton.setToggleState (open && stageWindow != nullptr, juce::dontSendNotification);
 }

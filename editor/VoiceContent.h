@@ -104,10 +104,9 @@ public:
     // it exists the SLIM view shows its layout with an empty strip.
     juce::Component slimStrip;
     juce::TextButton stageButton { "STAGE" };
-    // Stage View seam: setStageWindowOpen makes the Stage View window here
-    // (a component, so its own type can stay behind this pointer), and its
-    // close button calls stageWindowClosedByUser. Until it exists STAGE
-    // opens nothing.
+    // The Stage View window (a StageWindow, made by setStageWindowOpen; a
+    // component, so its own type can stay behind this pointer); its close
+    // button calls stageWindowClosedByUser.
     std::unique_ptr<juce::Component> stageWindow;
     qev::InfoStrip infoStrip;
     juce::TextButton zoomButton { "100%" };

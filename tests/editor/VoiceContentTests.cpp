@@ -1,5 +1,6 @@
 // The editor content: its layouts, the solo toggle, the reorder rules, the
 // Stage View button.
+#include "editor/StageWindow.h"
 #include "editor/VoiceContent.h"
 #include "tests/editor/EditorTestSupport.h"
 
@@ -247,13 +248,32 @@ TEST_F (Solo, AnUnknownIdSetsNothingForItself)
     EXPECT_TRUE (rig.log.allChangesInsideGestures());
 }
 
-TEST (StageButton, OpensNothingYetAndShowsItOff)
+TEST (StageButton, OpensAndClosesTheStageView)
 {
     Rig rig;
     VoiceContent content (rig.processor);
     content.stageButton.onClick();
+    auto* window = dynamic_cast<StageWindow*> (content.stageWindow.get());
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (window->isOnDesktop());
+    EXPECT_TRUE (content.stageButton.getToggleState());
+    content.stageButton.onClick();
     EXPECT_EQ (content.stageWindow, nullptr);
     EXPECT_FALSE (content.stageButton.getToggleState());
+
+    // Its own close button: hidden at once, deleted by the deferred message.
+    content.stageButton.onClick();
+    window = dynamic_cast<StageWindow*> (content.stageWindow.get());
+    ASSERT_NE (window, nullptr);
+    window->closeButtonPressed();
+    EXPECT_FALSE (window->isVisible());
+    kittest::pumpMessages (50);
+    EXPECT_EQ (content.stageWindow, nullptr);
+    EXPECT_FALSE (content.stageButton.getToggleState());
+
+    // Closing the editor closes the window with it.
+    content.stageButton.onClick();
+    EXPECT_NE (content.stageWindow, nullptr);
 }
 
 TEST (StageButton, TheDeferredCloseClosesOnlyTheWindowItWasPostedFor)

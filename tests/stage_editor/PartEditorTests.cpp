@@ -310,3 +310,32 @@ TEST (PartEditor, PresetBarHasNoArrowsAndWorksOnTheBuildsPresets)
     EXPECT_TRUE (bar.getUserPresets().contains ("EQ only"));
     EXPECT_EQ (bar.currentIndex(), processor.getNumPrograms());
 }
+
+TEST (PartEditor, FeedsThePanelTapsWhileItExists)
+{
+    const auto& eq = buildNamed ("K-76 EQ");
+    Tessara processor (eq.settings);
+    processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    auto processOneBlock = [&] {
+        for (int i = 0; i < 512; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                block.setSample (ch, i, 0.1f * std::sin (0.05f * (float) i));
+        processor.processBlock (block, midi);
+    };
+
+    processOneBlock();
+    EXPECT_EQ (processor.getEqTap().getNumReady(), 0);
+    {
+        PartEditor editor (processor, eq.part);
+        processOneBlock();
+        EXPECT_EQ (processor.getEqTap().getNumReady(), 512);
+        EXPECT_EQ (processor.getDeEsserTap().getNumReady(), 512);
+    }
+    processor.getEqTap().drain();
+    processor.getDeEsserTap().drain();
+    processOneBlock();
+    EXPECT_EQ (processor.getEqTap().getNumReady(), 0);
+    EXPECT_EQ (processor.getDeEsserTap().getNumReady(), 0);
+}
