@@ -41,10 +41,14 @@ constexpr int zoomMenuIds[] { 50, 75, 90, 100, 125, 150, 200 };
 VoiceContent::VoiceContent (Tessara& p)
     : processor (p),
       infoStrip (*this),
+      presetBar (p),
       inputPanel (p.getParameterState()),
+      deEsserPanel (p, p.getParameterState()),
       expanderPanel (p.getParameterState()),
       compressorPanel (p.getParameterState()),
-      limiterPanel (p.getParameterState())
+      eqPanel (p),
+      limiterPanel (p.getParameterState()),
+      outputPanel (p, p.getParameterState())
 {
     lookAndFeel.setColour (juce::ResizableWindow::backgroundColourId, juce::Colour (kast::colours::window));
 
@@ -56,6 +60,7 @@ VoiceContent::VoiceContent (Tessara& p)
     for (auto* panel : stagePanels())
         if (panel != nullptr)
             addAndMakeVisible (panel);
+    addAndMakeVisible (presetBar);
     addAndMakeVisible (infoStrip);
     addAndMakeVisible (zoomButton);
     addAndMakeVisible (bypassButton);
@@ -182,6 +187,7 @@ void VoiceContent::layoutFull()
     headerBounds = { 10, 0, w - 20, 58 };
     chainBounds = { 10, 58, w - 20, h - 96 };
 
+    presetBar.setBounds ((w - 350) / 2 + 10, 15, 330, 28);
     bypassButton.setBounds (w - 136, 15, 78, 28);
 
     panelBounds = chainBounds.reduced (12);
@@ -202,6 +208,7 @@ void VoiceContent::layoutSlim()
 {
     // The strip takes slimNameBounds() for its name once it is built.
     slimStrip.setBounds (0, 0, slimWidth, slimHeight);
+    presetBar.setBounds (8, 61, 246, 28);
     bypassButton.setBounds (8, 116, 60, 26);
     fullButton.setBounds (78, 116, 42, 26);
     slimButton.setBounds (120, 116, 42, 26);
@@ -253,6 +260,7 @@ void VoiceContent::timerCallback()
         if (panels[i] != nullptr)
             panels[i]->setHighlighted (sameId (ids::stageSwitches[i], soloed)
                                        || (panels[i] == popupPanel && ! popupShowsLoudness));
+    outputPanel.getStrip().setHighlighted (popupShowsLoudness || sameId (soloed, ids::loudnessOn));
 
     if (viewMode == 0)
     {
@@ -437,10 +445,9 @@ void VoiceContent::setUpPanels()
     for (size_t i = 0; i < 5; ++i)
         movablePanels[i] = panels[i + 1];
 
-    if (auto* input = panels[0])
-        input->setMargins (6);
-    if (auto* output = panels[6])
-        output->setMargins (6);
+    inputPanel.setMargins (6);
+    outputPanel.getStrip().setTopInset (6);
+    outputPanel.setMargins (6);
     for (auto* panel : movablePanels)
         if (panel != nullptr)
             panel->setMargins (0);
@@ -451,6 +458,7 @@ void VoiceContent::setUpPanels()
             const char* id = ids::stageSwitches[i];
             panel->getLed().onAltClick = [this, id] { toggleSolo (id); };
         }
+    outputPanel.getStrip().getLed().onAltClick = [this] { toggleSolo (ids::loudnessOn); };
 
     for (auto* panel : movablePanels)
         if (panel != nullptr)
@@ -465,7 +473,8 @@ void VoiceContent::setUpPanels()
 std::array<StagePanel*, 7> VoiceContent::stagePanels() const
 {
     auto* self = const_cast<VoiceContent*> (this);
-    return { &self->inputPanel, nullptr, &self->expanderPanel, &self->compressorPanel, nullptr, &self->limiterPanel, nullptr };
+    return { &self->inputPanel, &self->deEsserPanel, &self->expanderPanel, &self->compressorPanel,
+             &self->eqPanel, &self->limiterPanel, &self->outputPanel };
 }
 
 StagePanel* VoiceContent::panelForStage (const char* switchId) const
@@ -496,10 +505,7 @@ int VoiceContent::panelWidth (const ModulePanel* panel) const
 
 int VoiceContent::outputPanelWidth() const
 {
-    // The OUTPUT panel keeps 154 pixels at its right for the loudness strip.
-    if (auto* output = stagePanels()[6])
-        return panelWidth (output);
-    return 134 + 154;
+    return panelWidth (&outputPanel);
 }
 
 std::array<StagePanel*, 7> VoiceContent::panelsInChainOrder (const StageOrder& order) const

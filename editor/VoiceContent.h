@@ -4,9 +4,13 @@
 #include "kit/kast/LookAndFeel.h"
 #include "kit/qev/InfoStrip.h"
 #include "panels/CompressorPanel.h"
+#include "panels/DeEsserPanel.h"
+#include "panels/EqPanel.h"
 #include "panels/ExpanderPanel.h"
 #include "panels/InputPanel.h"
 #include "panels/LimiterPanel.h"
+#include "panels/OutputPanel.h"
+#include "panels/PresetBar.h"
 #include "panels/StagePanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -58,8 +62,8 @@ public:
     //==============================================================================
     // Stage panels, stage order and solo.
 
-    // The seven panels in chain-member order: INPUT, De-Esser, Expander,
-    // Compressor, EQ, Limiter, OUTPUT (null where a stage has no panel).
+    // The seven panels in member order: INPUT, De-Esser, Expander,
+    // Compressor, EQ, Limiter, OUTPUT.
     std::array<StagePanel*, 7> stagePanels() const;
     // The panel of a stage switch id ("loudnessOn": the OUTPUT panel), or null.
     StagePanel* panelForStage (const char* switchId) const;
@@ -110,14 +114,17 @@ public:
     std::unique_ptr<juce::Component> stageWindow;
     qev::InfoStrip infoStrip;
     juce::TextButton zoomButton { "100%" };
+    PresetBar presetBar;
     juce::TextButton bypassButton { "BYPASS" };
     std::unique_ptr<juce::ButtonParameterAttachment> bypassAttachment;
-    // The seven stage panels in chain-member order. A stage whose panel is
-    // not built yet leaves its slot empty.
+    // The seven stage panels.
     InputPanel inputPanel;
+    DeEsserPanel deEsserPanel;
     ExpanderPanel expanderPanel;
     CompressorPanel compressorPanel;
+    EqPanel eqPanel;
     LimiterPanel limiterPanel;
+    OutputPanel outputPanel;
 
     juce::Rectangle<int> chainBounds, headerBounds, panelBounds, dragBandBounds;
     double lastTickMs = 0.0;

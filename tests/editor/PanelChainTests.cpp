@@ -105,6 +105,10 @@ TEST (PanelChain, FullLayoutPutsEachPanelInItsSlotForTheOrder)
         expectPanelsAt (content, order);
         EXPECT_EQ (content.laidOutOrder, order);
 
+        // The loudness section starts 6 below the OUTPUT panel's top, like the panel's header.
+        EXPECT_EQ (content.outputPanel.getStrip().getTopInset(), 6);
+        EXPECT_EQ (content.outputPanel.getStrip().getLed().getY(), 6);
+
         const auto panels = content.stagePanels();
         for (size_t i = 0; i < panels.size(); ++i)
             if (auto* p = panels[i])
@@ -153,8 +157,7 @@ TEST_F (OnScreen, DraggingAHeaderMovesTheStageOnRelease)
 {
     auto* deEsser = content().movablePanels[0];
     auto* expander = content().movablePanels[1];
-    if (deEsser == nullptr)
-        GTEST_SKIP() << "the De-Esser panel is not built yet"; // PENDING-PANEL
+    ASSERT_NE (deEsser, nullptr);
     ASSERT_NE (expander, nullptr);
 
     const auto start = headerPoint (*deEsser); // x 276: the left edge is 60 to its left
@@ -183,8 +186,7 @@ TEST_F (OnScreen, DraggingAHeaderMovesTheStageOnRelease)
 TEST_F (OnScreen, AHeaderClickWithoutMovementKeepsTheOrderAndStillTellsTheHost)
 {
     auto* eq = content().movablePanels[3];
-    if (eq == nullptr)
-        GTEST_SKIP() << "the EQ panel is not built yet"; // PENDING-PANEL
+    ASSERT_NE (eq, nullptr);
     const auto at = headerPoint (*eq);
     press (at);
     release (at);
@@ -212,8 +214,7 @@ TEST_F (OnScreen, ADragStopsAtTheEndsOfTheBand)
 TEST_F (OnScreen, SwitchingTheViewEndsADragWithoutApplyingIt)
 {
     auto* deEsser = content().movablePanels[0];
-    if (deEsser == nullptr)
-        GTEST_SKIP() << "the De-Esser panel is not built yet"; // PENDING-PANEL
+    ASSERT_NE (deEsser, nullptr);
     const auto start = headerPoint (*deEsser);
     press (start);
     dragTo (start + juce::Point<int> (200, 0));
@@ -222,15 +223,14 @@ TEST_F (OnScreen, SwitchingTheViewEndsADragWithoutApplyingIt)
     EXPECT_EQ (content().draggedPanel, nullptr);
     EXPECT_FALSE (deEsser->isRaised());
     release (start + juce::Point<int> (200, 0));
-    EXPECT_EQ (rig.savedStageOrder(), "0,1,2,3,4");
+    EXPECT_EQ (rig.processor.decodeStageOrder(), (Order { 0, 1, 2, 3, 4 }));
     EXPECT_EQ (rig.log.stateNotices, 0);
 }
 
 TEST_F (OnScreen, AltClickOnALedSolosAndASecondRestores)
 {
     auto* deEsser = content().movablePanels[0];
-    if (deEsser == nullptr)
-        GTEST_SKIP() << "the De-Esser panel is not built yet"; // PENDING-PANEL
+    ASSERT_NE (deEsser, nullptr);
     const juce::ModifierKeys alt (juce::ModifierKeys::altModifier);
 
     press (ledPoint (*deEsser), alt);
@@ -292,6 +292,17 @@ TEST (PanelChain, OneSwitchOnHighlightsItsPanelTwoOrNoneNothing)
     EXPECT_TRUE (highlighted().empty());
     setOnly ({});
     EXPECT_TRUE (highlighted().empty());
+    EXPECT_FALSE (content.outputPanel.getStrip().isHighlighted());
     setOnly ({ ids::loudnessOn }); // the loudness section, not a panel frame
     EXPECT_TRUE (highlighted().empty());
+    EXPECT_TRUE (content.outputPanel.getStrip().isHighlighted());
+
+    // The loudness section's LED solos loudness: every stage off, OUTPUT too.
+    setOnly ({ ids::inputOn, ids::outputOn, ids::eqOn });
+    content.outputPanel.getStrip().getLed().onAltClick();
+    for (const auto* id : ids::stageSwitches)
+        EXPECT_EQ (rig.value (id) > 0.5f, std::strcmp (id, ids::loudnessOn) == 0) << id;
+    content.outputPanel.getStrip().getLed().onAltClick();
+    EXPECT_GT (rig.value (ids::eqOn), 0.5f);
+    EXPECT_LT (rig.value (ids::loudnessOn), 0.5f);
 }
