@@ -109,6 +109,10 @@ VoiceContent::VoiceContent (Tessara& p)
                   "How big the window is drawn, as a percentage - from half size up to double. Pick 100% to put it back "
                   "where it started. Whatever you choose is remembered for next time.");
 
+    slimStrip.onSolo = [this] (const char* id) { toggleSolo (id); };
+    slimStrip.onOpenStage = [this] (const char* id) { openSlimPopup (id); };
+    juce::Desktop::getInstance().addGlobalMouseListener (&pressWatcher);
+
     processor.setPanelTaps (true);
 
     setLookAndFeel (&lookAndFeel);
@@ -121,6 +125,7 @@ VoiceContent::VoiceContent (Tessara& p)
 
 VoiceContent::~VoiceContent()
 {
+    juce::Desktop::getInstance().removeGlobalMouseListener (&pressWatcher);
     closeSlimPopup();
     stageWindow.reset();
     processor.setPanelTaps (false);
@@ -206,7 +211,7 @@ juce::Rectangle<int> VoiceContent::slimNameBounds()
 
 void VoiceContent::layoutSlim()
 {
-    // The strip takes slimNameBounds() for its name once it is built.
+    slimStrip.nameBounds = slimNameBounds();
     slimStrip.setBounds (0, 0, slimWidth, slimHeight);
     presetBar.setBounds (8, 61, 246, 28);
     bypassButton.setBounds (8, 116, 60, 26);
@@ -222,7 +227,9 @@ void VoiceContent::timerCallback()
     if (auto* top = getTopLevelComponent())
     {
         const auto topLeft = top->getScreenPosition();
-        // The slim popup follows the window from here.
+        // The slim popup moves with the editor window.
+        if (slimPopup != nullptr && topLeft != lastTopLeft && lastTopLeft != juce::Point<int> (-100000, -100000))
+            slimPopup->setTopLeftPosition (slimPopup->getPosition() + (topLeft - lastTopLeft));
         lastTopLeft = topLeft;
     }
 
@@ -273,6 +280,7 @@ void VoiceContent::timerCallback()
     }
 
     {
+        slimStrip.update (r, dt);
         const double s = getScale ? getScale() : 1.0;
         if (std::abs (s - popupScale) > 0.001)
         {
@@ -668,12 +676,75 @@ VoiceContent::StageOrder VoiceContent::nearestOrder (const StageOrder& shown, in
 //==============================================================================
 void VoiceContent::openSlimPopup (const char* switchId)
 {
-    // The slim popup comes with the slim view.
-    juce::ignoreUnused (switchId);
+    const bool same = slimPopup != nullptr && sameId (popupStage, switchId);
+    closeSlimPopup();
+
+    auto* panel = panelForStage (switchId);
+    if (same || panel == nullptr || viewMode != 1)
+        return;
+
+    // Shown in the popup, a panel cannot be moved by its header.
+    const bool movable = panel->isMovable();
+    if (movable)
+        panel->setMovable (false);
+
+    popupStage = switchId;
+    popupScale = getScale ? getScale() : 1.0;
+    panel->setVisible (true);
+    slimPopup = std::make_unique<Slim::Popup> (*panel, Slim::Popup::titleFor (switchId), (float) popupScale, lookAndFeel);
+    slimPopup->onClose = [this] { closeSlimPopup(); };
+
+    auto* top = getTopLevelComponent();
+    juce::Component* anchor = &slimStrip.readout;
+    for (auto* tile : slimStrip.tilesInOrder (slimStrip.laidOutOrder))
+        if (sameId (tile->switchId, switchId))
+            anchor = tile;
+    slimPopup->showAt (anchor->getScreenBounds(), *top);
+    slimStrip.setHighlight (switchId);
+    lastTopLeft = top->getScreenPosition();
 }
 
 void VoiceContent::closeSlimPopup()
 {
-    // Nothing is open until the slim popup exists.
+    if (slimPopup == nullptr)
+        return;
+
+    auto* panel = slimPopup->panel;
+    slimPopup.reset();
     popupStage = nullptr;
+    slimStrip.setHighlight (nullptr);
+
+    addChildComponent (panel);
+    panel->toFront (false);
+    if (std::find (movablePanels.begin(), movablePanels.end(), panel) != movablePanels.end())
+        panel->setMovable (true);
+    panel->setVisible (viewMode == 0);
+    if (viewMode == 0)
+        layoutPanels (currentStageOrder(), false);
+}
+
+void VoiceContent::PressWatcher::mouseDown (const juce::MouseEvent& e)
+{
+    auto* popup = content.slimPopup.get();
+    auto* pressed = e.originalComponent;
+    if (popup == nullptr || pressed == nullptr)
+        return;
+    if (pressed == popup || popup->isParentOf (pressed))
+        return;
+    // A press in another window (the Stage View, say): the popup's own poll sees it.
+    if (pressed->getTopLevelComponent() != content.getTopLevelComponent())
+        return;
+
+    // Presses on the slim headers open and close popups themselves.
+    if (auto* tile = dynamic_cast<Slim::Stage*> (pressed))
+    {
+        if (tile->isInHeader (e.getEventRelativeTo (tile).getPosition()))
+            return;
+    }
+    else if (auto* readout = dynamic_cast<Slim::Readout*> (pressed))
+    {
+        if (readout->isInHeader (e.getEventRelativeTo (readout).getPosition()))
+            return;
+    }
+    content.closeSlimPopup();
 }

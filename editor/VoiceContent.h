@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/SlimPopup.h"
+#include "editor/SlimStrip.h"
 #include "engine/Tessara.h"
 #include "kit/kast/LookAndFeel.h"
 #include "kit/qev/InfoStrip.h"
@@ -90,10 +92,19 @@ public:
     static StageOrder nearestOrder (const StageOrder& shown, int draggedStage, int x, int bandStartX);
 
     //==============================================================================
-    // Slim popup. The popup comes with the slim view; until then there is
-    // nothing to open or close.
+    // Slim popup: a stage's panel in its own window, opened from the slim
+    // strip's headers. A second press on the same header closes it.
     void openSlimPopup (const char* switchId);
     void closeSlimPopup();
+
+    // Sees every mouse press in the program: a press anywhere in the editor
+    // window but a slim header closes the popup.
+    struct PressWatcher : juce::MouseListener
+    {
+        explicit PressWatcher (VoiceContent& c) : content (c) {}
+        void mouseDown (const juce::MouseEvent&) override;
+        VoiceContent& content;
+    };
 
     //==============================================================================
     std::function<double()> getScale;
@@ -104,9 +115,7 @@ public:
     int viewMode = 0;
     juce::TextButton fullButton { "FULL" };
     juce::TextButton slimButton { "SLIM" };
-    // Slim strip seam: the SLIM view's strip of stage tiles goes here; until
-    // it exists the SLIM view shows its layout with an empty strip.
-    juce::Component slimStrip;
+    SlimStrip slimStrip { processor };
     juce::TextButton stageButton { "STAGE" };
     // The Stage View window (a StageWindow, made by setStageWindowOpen; a
     // component, so its own type can stay behind this pointer); its close
@@ -134,8 +143,10 @@ public:
     int grabOffset = 0;
     StageOrder pendingOrder { 0, 0, 0, 0, 0 };
     StageOrder laidOutOrder { 0, 0, 0, 0, 0 };
+    std::unique_ptr<Slim::Popup> slimPopup;
     const char* popupStage = nullptr;
     juce::Point<int> lastTopLeft { -100000, -100000 };
+    PressWatcher pressWatcher { *this };
     double popupScale = 1.0;
 
     // Natural sizes of the two views.
