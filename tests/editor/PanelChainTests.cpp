@@ -51,6 +51,7 @@ struct OnScreen : ::testing::Test
 
     void SetUp() override
     {
+        ASSERT_TRUE (displayHoldsTheFullView()) << "needs a display of at least 1567 x 662";
         clearWindowSettings();
         editor = std::make_unique<VoiceEditor> (rig.processor);
         editor->setTopLeftPosition (10, 10);
@@ -181,6 +182,23 @@ TEST_F (OnScreen, DraggingAHeaderMovesTheStageOnRelease)
     EXPECT_EQ (rig.log.stateNotices, 1);
     settle();
     expectPanelsAt (content(), { 1, 0, 2, 3, 4 });
+}
+
+TEST_F (OnScreen, ADragInAScaledWindowMovesByTheContentsDistance)
+{
+    editor->setScale (0.75);
+    settle (100);
+    auto* deEsser = content().movablePanels[0];
+    ASSERT_NE (deEsser, nullptr);
+    const auto toWindow = [] (juce::Point<int> p) { return (p.toFloat() * 0.75f).roundToInt(); };
+
+    const auto start = toWindow (headerPoint (*deEsser)); // (207, 68) for (276, 90)
+    press (start);
+    dragTo (start + juce::Point<int> (66, 0)); // 88 in the content: left edge 304
+    EXPECT_NEAR (deEsser->getX(), 304, 1);
+    EXPECT_EQ (content().pendingOrder, (Order { 1, 0, 2, 3, 4 }));
+    release (start + juce::Point<int> (66, 0));
+    EXPECT_EQ (rig.savedStageOrder(), "1,0,2,3,4");
 }
 
 TEST_F (OnScreen, AHeaderClickWithoutMovementKeepsTheOrderAndStillTellsTheHost)

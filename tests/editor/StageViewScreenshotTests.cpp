@@ -100,6 +100,7 @@ TEST (StageViewPicture, SmallestWindowWithAFocus)
 // plays through the processor in real time and the window's own frames run.
 TEST (StageViewPicture, TheWindowOnTheDisplay)
 {
+    const kittest::PointerLock display; // other test programs' windows stay out of the picture
     const auto speech = k76test::speech (stagetest::rate, 0.7f);
     ASSERT_FALSE (speech.empty());
     stagex11::ignoreXErrors();

@@ -3,6 +3,7 @@
 // server into the build folder.
 #include "HostFixture.h"
 #include "HostScreens.h"
+#include "tests/kit/KitTestSupport.h"
 #include "tests/support/Signals.h"
 
 namespace
@@ -13,6 +14,9 @@ using namespace k76test;
 
 TEST_F (PluginHost, EditorOpensAtItsNaturalSizeAndShowsTheChain)
 {
+    // Test programs share the display: the pointer lock also keeps the
+    // windows of other tests out of this picture.
+    const kittest::PointerLock display;
     ignoreXErrors();
     const auto speech = k76test::speech (48000.0, 0.5f);
     ASSERT_FALSE (speech.empty()) << "espeak-ng is needed";

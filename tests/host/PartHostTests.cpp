@@ -2,6 +2,7 @@
 // what a host sees of it: a table over the seven builds.
 #include "PartBinaries.h"
 #include "engine/FactoryPresets.h"
+#include "tests/kit/KitTestSupport.h"
 #include "tests/support/Signals.h"
 
 #include <dlfcn.h>
@@ -374,6 +375,7 @@ TEST_F (PartHost, PassesAudioWithTheReportedLatency)
 
 TEST_F (PartHost, EachEditorOpensAtItsNaturalSizeAndShowsItsStage)
 {
+    const kittest::PointerLock display; // other test programs' windows stay out of the picture
     ignoreXErrors();
     const auto speech = k76test::speech (48000.0, 0.5f);
     ASSERT_FALSE (speech.empty()) << "espeak-ng is needed";

@@ -3,6 +3,7 @@
 // panel in the slim popup, opened by a real click on its tile's header.
 #include "HostFixture.h"
 #include "HostScreens.h"
+#include "tests/kit/KitTestSupport.h"
 #include "tests/support/Signals.h"
 
 namespace
@@ -26,6 +27,9 @@ bool isBlack (const juce::Image& image, juce::Point<int> p) { return (image.getP
 
 TEST_F (PluginHost, EditorOpensInTheSlimViewAndAHeaderOpensThePopup)
 {
+    // Test programs share the display: the pointer lock keeps the windows and
+    // the pointer of other tests out of these pictures and clicks.
+    const kittest::PointerLock display;
     storeSlimView();
     ignoreXErrors();
     const auto speech = k76test::speech (48000.0, 0.5f);
