@@ -183,11 +183,8 @@ void Stage::paintOverChildren (juce::Graphics& g)
 
 void Stage::mouseDown (const juce::MouseEvent& e)
 {
-    const int x = e.getPosition().x, y = e.getPosition().y;
-    if (x < 2 || y < 2)
-        return;
-
-    if (x < 22 && y >= 4 && y <= 23)
+    const auto p = e.getPosition();
+    if (isInSwitch (p))
     {
         if (e.mods.isAltDown() && onSolo)
             onSolo (switchId);
@@ -196,7 +193,7 @@ void Stage::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    if (x >= 22 && x < getWidth() - 5 && y < 24 && onOpen)
+    if (isInHeader (p) && onOpen)
         onOpen (*this);
 }
 

@@ -67,6 +67,9 @@ public:
     void resized() override;
 
     bool hasLadder() const noexcept { return reductionIndex >= 0; }
+    // The press zones, in the tile's coordinates.
+    bool isInSwitch (juce::Point<int> p) const noexcept { return p.x >= 2 && p.x < 22 && p.y >= 4 && p.y <= 23; }
+    bool isInHeader (juce::Point<int> p) const noexcept { return p.x >= 22 && p.x < getWidth() - 5 && p.y >= 2 && p.y < 24; }
     void setHighlighted (bool shouldBeHighlighted);
     // The per-tick steps: the knobs' glows, then the ladder and the on state.
     void updateGlows (const Tessara::MeterReadings& r, float dt);

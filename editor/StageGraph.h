@@ -91,6 +91,8 @@ public:
     int draggedDot() const noexcept;
 
     Tessara& getProcessor() noexcept { return processor; }
+    // The physical pixel scale the cached background was drawn for; 0 when there is none.
+    float getBackgroundScale() const noexcept { return background.isValid() ? backgroundScale : 0.0f; }
 
 private:
     Tessara& processor;

@@ -11,6 +11,30 @@
 
 namespace
 {
+int ignoreErrors (::Display*, XErrorEvent*) { return 0; }
+
+// The active window can be gone by the time its property is read: the X
+// error that brings must not reach the default handler, which ends the
+// process (the host's, for a plug-in).
+struct ScopedErrorsIgnored
+{
+    explicit ScopedErrorsIgnored (::Display* d) : display (d)
+    {
+        previous = juce::X11Symbols::getInstance()->xSetErrorHandler (ignoreErrors);
+    }
+    ~ScopedErrorsIgnored()
+    {
+        auto& x = *juce::X11Symbols::getInstance();
+        x.xSync (display, False); // errors of the requests above arrive here
+        x.xSetErrorHandler (previous);
+    }
+    ScopedErrorsIgnored (const ScopedErrorsIgnored&) = delete;
+    ScopedErrorsIgnored& operator= (const ScopedErrorsIgnored&) = delete;
+
+    ::Display* display;
+    XErrorHandler previous = nullptr;
+};
+
 // The first 32-bit item of a window property, or nothing.
 std::optional<unsigned long> readCardinal (::Display* display, ::Window window, ::Atom property, ::Atom type)
 {
@@ -38,6 +62,7 @@ bool stageViewProcessInFront()
         return true;
 
     juce::XWindowSystemUtilities::ScopedXLock lock;
+    ScopedErrorsIgnored ignored (display);
     auto& x = *juce::X11Symbols::getInstance();
     const auto activeAtom = x.xInternAtom (display, "_NET_ACTIVE_WINDOW", True);
     if (activeAtom == None)

@@ -1,5 +1,7 @@
 #include "editor/VoiceContent.h"
 
+#include "editor/StageWindow.h"
+
 #include "engine/ParameterIds.h"
 #include "kit/kast/DrawingHelpers.h"
 #include "kit/kast/ThemeFonts.h"
@@ -39,10 +41,14 @@ constexpr int zoomMenuIds[] { 50, 75, 90, 100, 125, 150, 200 };
 VoiceContent::VoiceContent (Tessara& p)
     : processor (p),
       infoStrip (*this),
+      presetBar (p),
       inputPanel (p.getParameterState()),
+      deEsserPanel (p, p.getParameterState()),
       expanderPanel (p.getParameterState()),
       compressorPanel (p.getParameterState()),
-      limiterPanel (p.getParameterState())
+      eqPanel (p),
+      limiterPanel (p.getParameterState()),
+      outputPanel (p, p.getParameterState())
 {
     lookAndFeel.setColour (juce::ResizableWindow::backgroundColourId, juce::Colour (kast::colours::window));
 
@@ -54,6 +60,7 @@ VoiceContent::VoiceContent (Tessara& p)
     for (auto* panel : stagePanels())
         if (panel != nullptr)
             addAndMakeVisible (panel);
+    addAndMakeVisible (presetBar);
     addAndMakeVisible (infoStrip);
     addAndMakeVisible (zoomButton);
     addAndMakeVisible (bypassButton);
@@ -102,6 +109,10 @@ VoiceContent::VoiceContent (Tessara& p)
                   "How big the window is drawn, as a percentage - from half size up to double. Pick 100% to put it back "
                   "where it started. Whatever you choose is remembered for next time.");
 
+    slimStrip.onSolo = [this] (const char* id) { toggleSolo (id); };
+    slimStrip.onOpenStage = [this] (const char* id) { openSlimPopup (id); };
+    juce::Desktop::getInstance().addGlobalMouseListener (&pressWatcher);
+
     processor.setPanelTaps (true);
 
     setLookAndFeel (&lookAndFeel);
@@ -114,6 +125,7 @@ VoiceContent::VoiceContent (Tessara& p)
 
 VoiceContent::~VoiceContent()
 {
+    juce::Desktop::getInstance().removeGlobalMouseListener (&pressWatcher);
     closeSlimPopup();
     stageWindow.reset();
     processor.setPanelTaps (false);
@@ -180,6 +192,7 @@ void VoiceContent::layoutFull()
     headerBounds = { 10, 0, w - 20, 58 };
     chainBounds = { 10, 58, w - 20, h - 96 };
 
+    presetBar.setBounds ((w - 350) / 2 + 10, 15, 330, 28);
     bypassButton.setBounds (w - 136, 15, 78, 28);
 
     panelBounds = chainBounds.reduced (12);
@@ -198,8 +211,9 @@ juce::Rectangle<int> VoiceContent::slimNameBounds()
 
 void VoiceContent::layoutSlim()
 {
-    // The strip takes slimNameBounds() for its name once it is built.
+    slimStrip.nameBounds = slimNameBounds();
     slimStrip.setBounds (0, 0, slimWidth, slimHeight);
+    presetBar.setBounds (8, 61, 246, 28);
     bypassButton.setBounds (8, 116, 60, 26);
     fullButton.setBounds (78, 116, 42, 26);
     slimButton.setBounds (120, 116, 42, 26);
@@ -213,7 +227,9 @@ void VoiceContent::timerCallback()
     if (auto* top = getTopLevelComponent())
     {
         const auto topLeft = top->getScreenPosition();
-        // The slim popup follows the window from here.
+        // The slim popup moves with the editor window.
+        if (slimPopup != nullptr && topLeft != lastTopLeft && lastTopLeft != juce::Point<int> (-100000, -100000))
+            slimPopup->setTopLeftPosition (slimPopup->getPosition() + (topLeft - lastTopLeft));
         lastTopLeft = topLeft;
     }
 
@@ -251,6 +267,7 @@ void VoiceContent::timerCallback()
         if (panels[i] != nullptr)
             panels[i]->setHighlighted (sameId (ids::stageSwitches[i], soloed)
                                        || (panels[i] == popupPanel && ! popupShowsLoudness));
+    outputPanel.getStrip().setHighlighted (popupShowsLoudness || sameId (soloed, ids::loudnessOn));
 
     if (viewMode == 0)
     {
@@ -263,6 +280,7 @@ void VoiceContent::timerCallback()
     }
 
     {
+        slimStrip.update (r, dt);
         const double s = getScale ? getScale() : 1.0;
         if (std::abs (s - popupScale) > 0.001)
         {
@@ -341,7 +359,14 @@ void VoiceContent::setStageWindowOpen (bool open)
 {
     if (! open)
         stageWindow.reset();
-    // Opening: the Stage View window is made here once it exists.
+    else if (stageWindow == nullptr)
+    {
+        auto* top = getTopLevelComponent();
+        const auto editorBounds = top->isOnDesktop() ? top->getScreenBounds() : juce::Rectangle<int>();
+        auto window = std::make_unique<StageWindow> (processor, &lookAndFeel, top, editorBounds);
+        window->onClose = [this] { stageWindowClosedByUser(); };
+        stageWindow = std::move (window);
+    }
 
     stageButton.setToggleState (open && stageWindow != nullptr, juce::dontSendNotification);
 }
@@ -428,10 +453,9 @@ void VoiceContent::setUpPanels()
     for (size_t i = 0; i < 5; ++i)
         movablePanels[i] = panels[i + 1];
 
-    if (auto* input = panels[0])
-        input->setMargins (6);
-    if (auto* output = panels[6])
-        output->setMargins (6);
+    inputPanel.setMargins (6);
+    outputPanel.getStrip().setTopInset (6);
+    outputPanel.setMargins (6);
     for (auto* panel : movablePanels)
         if (panel != nullptr)
             panel->setMargins (0);
@@ -442,6 +466,7 @@ void VoiceContent::setUpPanels()
             const char* id = ids::stageSwitches[i];
             panel->getLed().onAltClick = [this, id] { toggleSolo (id); };
         }
+    outputPanel.getStrip().getLed().onAltClick = [this] { toggleSolo (ids::loudnessOn); };
 
     for (auto* panel : movablePanels)
         if (panel != nullptr)
@@ -456,7 +481,8 @@ void VoiceContent::setUpPanels()
 std::array<StagePanel*, 7> VoiceContent::stagePanels() const
 {
     auto* self = const_cast<VoiceContent*> (this);
-    return { &self->inputPanel, nullptr, &self->expanderPanel, &self->compressorPanel, nullptr, &self->limiterPanel, nullptr };
+    return { &self->inputPanel, &self->deEsserPanel, &self->expanderPanel, &self->compressorPanel,
+             &self->eqPanel, &self->limiterPanel, &self->outputPanel };
 }
 
 StagePanel* VoiceContent::panelForStage (const char* switchId) const
@@ -487,10 +513,7 @@ int VoiceContent::panelWidth (const ModulePanel* panel) const
 
 int VoiceContent::outputPanelWidth() const
 {
-    // The OUTPUT panel keeps 154 pixels at its right for the loudness strip.
-    if (auto* output = stagePanels()[6])
-        return panelWidth (output);
-    return 134 + 154;
+    return panelWidth (&outputPanel);
 }
 
 std::array<StagePanel*, 7> VoiceContent::panelsInChainOrder (const StageOrder& order) const
@@ -653,12 +676,75 @@ VoiceContent::StageOrder VoiceContent::nearestOrder (const StageOrder& shown, in
 //==============================================================================
 void VoiceContent::openSlimPopup (const char* switchId)
 {
-    // The slim popup comes with the slim view.
-    juce::ignoreUnused (switchId);
+    const bool same = slimPopup != nullptr && sameId (popupStage, switchId);
+    closeSlimPopup();
+
+    auto* panel = panelForStage (switchId);
+    if (same || panel == nullptr || viewMode != 1)
+        return;
+
+    // Shown in the popup, a panel cannot be moved by its header.
+    const bool movable = panel->isMovable();
+    if (movable)
+        panel->setMovable (false);
+
+    popupStage = switchId;
+    popupScale = getScale ? getScale() : 1.0;
+    panel->setVisible (true);
+    slimPopup = std::make_unique<Slim::Popup> (*panel, Slim::Popup::titleFor (switchId), (float) popupScale, lookAndFeel);
+    slimPopup->onClose = [this] { closeSlimPopup(); };
+
+    auto* top = getTopLevelComponent();
+    juce::Component* anchor = &slimStrip.readout;
+    for (auto* tile : slimStrip.tilesInOrder (slimStrip.laidOutOrder))
+        if (sameId (tile->switchId, switchId))
+            anchor = tile;
+    slimPopup->showAt (anchor->getScreenBounds(), *top);
+    slimStrip.setHighlight (switchId);
+    lastTopLeft = top->getScreenPosition();
 }
 
 void VoiceContent::closeSlimPopup()
 {
-    // Nothing is open until the slim popup exists.
+    if (slimPopup == nullptr)
+        return;
+
+    auto* panel = slimPopup->panel;
+    slimPopup.reset();
     popupStage = nullptr;
+    slimStrip.setHighlight (nullptr);
+
+    addChildComponent (panel);
+    panel->toFront (false);
+    if (std::find (movablePanels.begin(), movablePanels.end(), panel) != movablePanels.end())
+        panel->setMovable (true);
+    panel->setVisible (viewMode == 0);
+    if (viewMode == 0)
+        layoutPanels (currentStageOrder(), false);
+}
+
+void VoiceContent::PressWatcher::mouseDown (const juce::MouseEvent& e)
+{
+    auto* popup = content.slimPopup.get();
+    auto* pressed = e.originalComponent;
+    if (popup == nullptr || pressed == nullptr)
+        return;
+    if (pressed == popup || popup->isParentOf (pressed))
+        return;
+    // A press in another window (the Stage View, say): the popup's own poll sees it.
+    if (pressed->getTopLevelComponent() != content.getTopLevelComponent())
+        return;
+
+    // Presses on the slim headers open and close popups themselves.
+    if (auto* tile = dynamic_cast<Slim::Stage*> (pressed))
+    {
+        if (tile->isInHeader (e.getEventRelativeTo (tile).getPosition()))
+            return;
+    }
+    else if (auto* readout = dynamic_cast<Slim::Readout*> (pressed))
+    {
+        if (readout->isInHeader (e.getEventRelativeTo (readout).getPosition()))
+            return;
+    }
+    content.closeSlimPopup();
 }

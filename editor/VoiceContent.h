@@ -1,12 +1,18 @@
 #pragma once
 
+#include "editor/SlimPopup.h"
+#include "editor/SlimStrip.h"
 #include "engine/Tessara.h"
 #include "kit/kast/LookAndFeel.h"
 #include "kit/qev/InfoStrip.h"
 #include "panels/CompressorPanel.h"
+#include "panels/DeEsserPanel.h"
+#include "panels/EqPanel.h"
 #include "panels/ExpanderPanel.h"
 #include "panels/InputPanel.h"
 #include "panels/LimiterPanel.h"
+#include "panels/OutputPanel.h"
+#include "panels/PresetBar.h"
 #include "panels/StagePanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -58,8 +64,8 @@ public:
     //==============================================================================
     // Stage panels, stage order and solo.
 
-    // The seven panels in chain-member order: INPUT, De-Esser, Expander,
-    // Compressor, EQ, Limiter, OUTPUT (null where a stage has no panel).
+    // The seven panels in member order: INPUT, De-Esser, Expander,
+    // Compressor, EQ, Limiter, OUTPUT.
     std::array<StagePanel*, 7> stagePanels() const;
     // The panel of a stage switch id ("loudnessOn": the OUTPUT panel), or null.
     StagePanel* panelForStage (const char* switchId) const;
@@ -86,10 +92,19 @@ public:
     static StageOrder nearestOrder (const StageOrder& shown, int draggedStage, int x, int bandStartX);
 
     //==============================================================================
-    // Slim popup. The popup comes with the slim view; until then there is
-    // nothing to open or close.
+    // Slim popup: a stage's panel in its own window, opened from the slim
+    // strip's headers. A second press on the same header closes it.
     void openSlimPopup (const char* switchId);
     void closeSlimPopup();
+
+    // Sees every mouse press in the program: a press anywhere in the editor
+    // window but a slim header closes the popup.
+    struct PressWatcher : juce::MouseListener
+    {
+        explicit PressWatcher (VoiceContent& c) : content (c) {}
+        void mouseDown (const juce::MouseEvent&) override;
+        VoiceContent& content;
+    };
 
     //==============================================================================
     std::function<double()> getScale;
@@ -100,25 +115,25 @@ public:
     int viewMode = 0;
     juce::TextButton fullButton { "FULL" };
     juce::TextButton slimButton { "SLIM" };
-    // Slim strip seam: the SLIM view's strip of stage tiles goes here; until
-    // it exists the SLIM view shows its layout with an empty strip.
-    juce::Component slimStrip;
+    SlimStrip slimStrip { processor };
     juce::TextButton stageButton { "STAGE" };
-    // Stage View seam: setStageWindowOpen makes the Stage View window here
-    // (a component, so its own type can stay behind this pointer), and its
-    // close button calls stageWindowClosedByUser. Until it exists STAGE
-    // opens nothing.
+    // The Stage View window (a StageWindow, made by setStageWindowOpen; a
+    // component, so its own type can stay behind this pointer); its close
+    // button calls stageWindowClosedByUser.
     std::unique_ptr<juce::Component> stageWindow;
     qev::InfoStrip infoStrip;
     juce::TextButton zoomButton { "100%" };
+    PresetBar presetBar;
     juce::TextButton bypassButton { "BYPASS" };
     std::unique_ptr<juce::ButtonParameterAttachment> bypassAttachment;
-    // The seven stage panels in chain-member order. A stage whose panel is
-    // not built yet leaves its slot empty.
+    // The seven stage panels.
     InputPanel inputPanel;
+    DeEsserPanel deEsserPanel;
     ExpanderPanel expanderPanel;
     CompressorPanel compressorPanel;
+    EqPanel eqPanel;
     LimiterPanel limiterPanel;
+    OutputPanel outputPanel;
 
     juce::Rectangle<int> chainBounds, headerBounds, panelBounds, dragBandBounds;
     double lastTickMs = 0.0;
@@ -128,8 +143,10 @@ public:
     int grabOffset = 0;
     StageOrder pendingOrder { 0, 0, 0, 0, 0 };
     StageOrder laidOutOrder { 0, 0, 0, 0, 0 };
+    std::unique_ptr<Slim::Popup> slimPopup;
     const char* popupStage = nullptr;
     juce::Point<int> lastTopLeft { -100000, -100000 };
+    PressWatcher pressWatcher { *this };
     double popupScale = 1.0;
 
     // Natural sizes of the two views.

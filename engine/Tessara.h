@@ -87,6 +87,8 @@ public:
         Tessara& processor;
     };
     bool isApplyingPreset() const noexcept { return presetApplications.load() > 0; }
+    // True while setStateInformation replaces the parameter tree.
+    bool isRestoringState() const noexcept { return loadingState.load(); }
 
     static juce::AudioProcessorValueTreeState::ParameterLayout
         createParameterLayout (const k76::BuildSettings& build, std::vector<std::pair<juce::String, float>>& fallbackValues);

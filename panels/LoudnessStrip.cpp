@@ -91,9 +91,35 @@ void LoudnessStrip::onLoudnessOnChanged()
     repaint();
 }
 
+void LoudnessStrip::setTopInset (int pixels)
+{
+    if (pixels == topInset)
+        return;
+    topInset = pixels;
+    resized();
+    repaint();
+}
+
+void LoudnessStrip::setHighlighted (bool shouldBeHighlighted)
+{
+    if (shouldBeHighlighted == highlighted)
+        return;
+    highlighted = shouldBeHighlighted;
+    repaint();
+}
+
 void LoudnessStrip::resized()
 {
-    const int w = getWidth(), h = getHeight();
+    layoutSection();
+    // The section is laid out from its own top; the inset moves it down.
+    if (topInset != 0)
+        for (auto* child : getChildren())
+            child->setTopLeftPosition (child->getX(), child->getY() + topInset);
+}
+
+void LoudnessStrip::layoutSection()
+{
+    const int w = getWidth(), h = juce::jmax (0, getHeight() - topInset);
     const int ledWidth = juce::jmin (w, 38);
     led.setBounds (w - ledWidth, 0, juce::jmax (ledWidth - 2, 0), juce::jmin (h, 40));
 
@@ -376,7 +402,8 @@ void LoudnessStrip::drawStatusLine (juce::Graphics& g) const
 
 void LoudnessStrip::paint (juce::Graphics& g)
 {
-    const float w = (float) getWidth(), h = (float) getHeight();
+    g.setOrigin (0, topInset);
+    const float w = (float) getWidth(), h = (float) juce::jmax (0, getHeight() - topInset);
     const bool on = isOn();
 
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff25262b), 0.0f, 0.0f, juce::Colour (0xff1f2024), 0.0f, h, false));
@@ -385,6 +412,11 @@ void LoudnessStrip::paint (juce::Graphics& g)
     const auto outline = juce::Colour (teal).withAlpha (0.22f * (on ? 1.0f : 0.45f)).overlaidWith (juce::Colour (0xff2e3036).withAlpha ((juce::uint8) 0xd9));
     g.setColour (outline);
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 4.0f, 1.0f);
+    if (highlighted)
+    {
+        g.setColour (juce::Colour (teal).withAlpha (0.5f));
+        g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 4.0f, 1.5f);
+    }
 
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x73));
     g.fillRect (1.0f, 39.0f, juce::jmax (w - 2.0f, 0.0f), 1.0f);
@@ -415,7 +447,8 @@ void LoudnessStrip::paintOverChildren (juce::Graphics& g)
         return;
 
     // Under a veil while off; the header with its LED stays clear.
-    const float w = (float) getWidth(), h = (float) getHeight();
+    g.setOrigin (0, topInset);
+    const float w = (float) getWidth(), h = (float) juce::jmax (0, getHeight() - topInset);
     const float veilHeight = juce::jmax (h - 40.0f, 0.0f);
     juce::Path veil;
     veil.addRoundedRectangle (0.0f, 40.0f, w, veilHeight, juce::jmin (4.0f, w / 2.0f), juce::jmin (4.0f, veilHeight / 2.0f),

@@ -32,6 +32,15 @@ public:
 
     bool isOn() const;
 
+    // Moves the whole section down by this many pixels (the full strip's
+    // panels leave 6 at their top for their shadows).
+    void setTopInset (int pixels);
+    int getTopInset() const noexcept { return topInset; }
+    // An outline in the section's colour: the loudness section is soloed or
+    // shown in the slim popup.
+    void setHighlighted (bool shouldBeHighlighted);
+    bool isHighlighted() const noexcept { return highlighted; }
+
     void onMeasureClicked();
     void onCheckClicked();
 
@@ -61,11 +70,14 @@ public:
     juce::Array<Readout> readouts() const;
 
 private:
+    void layoutSection();
     void onLoudnessOnChanged();
     void drawReadout (juce::Graphics& g, const Readout& readout, juce::Rectangle<float> row) const;
     void drawStatusLine (juce::Graphics& g) const;
 
     Tessara& processor;
+    int topInset = 0;
+    bool highlighted = false;
     kast::LedSwitch led;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> ledAttachment;
     std::unique_ptr<juce::ParameterAttachment> onWatcher;

@@ -262,9 +262,10 @@ void TargetList::onTargetChanged (float value)
     customLabel.setColour (juce::Label::textColourId, juce::Colour (selectedRow == customRow ? selectedCustomText : grey));
     repaint();
 
-    // Audiobook rules want 3 dB of true-peak headroom. Not while a preset sets
-    // its values: the ceiling it carries is the one it leaves behind.
-    if (ready && selectedRow == audiobookRow && oldRow != audiobookRow && ceilingIndex != 1 && ! processor.isApplyingPreset())
+    // Audiobook rules want 3 dB of true-peak headroom. Not while a preset or a
+    // saved state sets its values: the ceiling it carries is the one it leaves behind.
+    if (ready && selectedRow == audiobookRow && oldRow != audiobookRow && ceilingIndex != 1 && ! processor.isApplyingPreset()
+        && ! processor.isRestoringState())
         ceilingAttachment->setValueAsCompleteGesture (1.0f);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace k76
 {
@@ -36,7 +37,7 @@ void ClarifyProcessor::setSizes (double fs)
     holdLength = static_cast<int> (0.25 * fs);
 
     ring.assign ((size_t) ringLength, 0.0f);
-    ordered.assign ((size_t) ringLength, 0.0f);
+    ordered.assign ((size_t) ringLength + 3, 0.0f); // room for a last group of four lags
     difference.assign ((size_t) maxLag + 1, 1.0f);
 }
 
@@ -48,12 +49,10 @@ void ClarifyProcessor::prepare (double newSampleRate)
 
     for (auto& ch : channels)
     {
+        ch.analysisA.setup (bandDamping, fs);
+        ch.analysisB.setup (bandDamping, fs);
         for (int b = 0; b < numBands; ++b)
-        {
-            ch.analysisA[(size_t) b].setup (bandFrequencies[(size_t) b], bandDamping, fs);
-            ch.analysisB[(size_t) b].setup (bandFrequencies[(size_t) b], bandDamping, fs);
             ch.reduction[(size_t) b].setup (bandFrequencies[(size_t) b], bandDamping, fs);
-        }
         // Fourth-order Butterworth high-pass at 1 kHz, then a low-pass at 4 kHz.
         ch.presenceHigh1.setup (1000.0, 1.8477458f, fs);
         ch.presenceHigh2.setup (1000.0, 0.76534516f, fs);
@@ -94,12 +93,10 @@ void ClarifyProcessor::reset() noexcept
 {
     for (auto& ch : channels)
     {
-        for (int b = 0; b < numBands; ++b)
-        {
-            ch.analysisA[(size_t) b].reset();
-            ch.analysisB[(size_t) b].reset();
-            ch.reduction[(size_t) b].reset();
-        }
+        ch.analysisA.reset();
+        ch.analysisB.reset();
+        for (auto& f : ch.reduction)
+            f.reset();
         ch.presenceHigh1.reset();
         ch.presenceHigh2.reset();
         ch.presenceLow.reset();
@@ -143,21 +140,24 @@ void ClarifyProcessor::processSample (float& left, float& right) noexcept
     const float inL = boundedSample (left);
     const float inR = boundedSample (right);
 
-    // Analysis: fourth-order band-passes of unit peak gain, and the presence
-    // region.
+    // Analysis: fourth-order band-passes of unit peak gain (the four bands
+    // side by side), and the presence region.
     std::array<float, numBands> bandPower {};
-    for (int b = 0; b < numBands; ++b)
     {
-        float power = 0.0f;
+        const Lanes peakGain = { bandPeakGain, bandPeakGain, bandPeakGain, bandPeakGain };
+        Lanes power {};
         const float in[2] = { inL, inR };
         for (int c = 0; c < 2; ++c)
         {
             auto& ch = channels[(size_t) c];
-            const float first = ch.analysisA[(size_t) b].tick (in[c]).bp / bandPeakGain;
-            const float band = ch.analysisB[(size_t) b].tick (first).bp / bandPeakGain;
+            const Lanes x = { in[c], in[c], in[c], in[c] };
+            const Lanes first = ch.analysisA.bandPass (x) / peakGain;
+            const Lanes band = ch.analysisB.bandPass (first) / peakGain;
             power += band * band;
         }
-        bandPower[(size_t) b] = 0.5f * power;
+        power *= 0.5f;
+        for (int b = 0; b < numBands; ++b)
+            bandPower[(size_t) b] = power[b];
     }
 
     float presencePower = 0.0f;
@@ -238,6 +238,28 @@ void ClarifyProcessor::processSample (float& left, float& right) noexcept
     right = z;
 }
 
+void ClarifyProcessor::AnalysisBank::setup (double damping, double fs) noexcept
+{
+    for (int b = 0; b < numBands; ++b)
+    {
+        SvfSection section;
+        section.setup (bandFrequencies[(size_t) b], (float) damping, fs);
+        a1[b] = section.a1;
+        a2[b] = section.a2;
+        a3[b] = section.a3;
+    }
+}
+
+ClarifyProcessor::Lanes ClarifyProcessor::AnalysisBank::bandPass (Lanes x) noexcept
+{
+    const Lanes d = x - ic2eq;
+    const Lanes bp = a1 * ic1eq + a2 * d;
+    const Lanes lp = ic2eq + a2 * ic1eq + a3 * d;
+    ic1eq = 2.0f * bp - ic1eq;
+    ic2eq = 2.0f * lp - ic2eq;
+    return bp;
+}
+
 void ClarifyProcessor::updateTargets() noexcept
 {
     if (activeCount < static_cast<float> (0.2 * sampleRate) || ! (presenceEnergy > 1.0e-12f))
@@ -278,17 +300,25 @@ void ClarifyProcessor::estimatePitch() noexcept
     const float* x = ordered.data();
     float* dn = difference.data();
     dn[0] = 1.0f;
+    // Four lags side by side, each lane summing over the window in order.
     double sum = 0.0;
-    for (int lag = 1; lag <= maxLag; ++lag)
+    for (int first = 1; first <= maxLag; first += 4)
     {
-        float d = 0.0f;
+        Lanes d {};
         for (int j = 0; j < window; ++j)
         {
-            const float e = x[j] - x[j + lag];
+            const Lanes now = { x[j], x[j], x[j], x[j] };
+            Lanes later;
+            std::memcpy (&later, x + j + first, sizeof (Lanes));
+            const Lanes e = now - later;
             d += e * e;
         }
-        sum += d;
-        dn[lag] = sum > 0.0 ? static_cast<float> (static_cast<float> (lag) * d / sum) : 1.0f;
+        for (int lane = 0; lane < 4 && first + lane <= maxLag; ++lane)
+        {
+            const int lag = first + lane;
+            sum += d[lane];
+            dn[lag] = sum > 0.0 ? static_cast<float> (static_cast<float> (lag) * d[lane] / sum) : 1.0f;
+        }
     }
 
     int lag = minLag;

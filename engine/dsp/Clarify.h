@@ -69,9 +69,22 @@ private:
     double sampleRate = 48000.0;
     float amount = 0.0f;
 
+    // The four bands' analysis filters of one channel side by side, one band
+    // per lane: each lane does what an SvfSection's tick does.
+    typedef float Lanes __attribute__ ((vector_size (16)));
+    struct AnalysisBank
+    {
+        Lanes a1 {}, a2 {}, a3 {}, ic1eq {}, ic2eq {};
+
+        void setup (double damping, double sampleRate) noexcept;
+        Lanes bandPass (Lanes x) noexcept;
+        void reset() noexcept { ic1eq = ic2eq = Lanes {}; }
+    };
+
     struct Channel
     {
-        std::array<SvfSection, numBands> analysisA, analysisB, reduction;
+        AnalysisBank analysisA, analysisB;
+        std::array<SvfSection, numBands> reduction;
         SvfSection presenceHigh1, presenceHigh2, presenceLow;
     };
     std::array<Channel, 2> channels;

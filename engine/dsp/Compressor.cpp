@@ -176,15 +176,15 @@ void CompressorModel::processSample (float& left, float& right) noexcept
     for (int k = 0; k < 4; ++k)
     {
         const double s = fastCap + slowCap;
-        const double charge = std::min (0.025, attack.current (x - s));
-        const double discharge = std::min (0.025, release.current (s - x));
+        const double charge = std::min (0.025, attack.current (x - s, attackHint));
+        const double discharge = std::min (0.025, release.current (s - x, releaseHint));
         const double i = charge - discharge / releaseFactor;
         const double newFast = fastCap + (i - fastCap / 100000.0) * fastStep;
         slowCap += (i - slowCap / 1000000.0) * slowStep;
         fastCap = newFast;
     }
 
-    const double d = reductionFromControl ((fastCap + slowCap) * slopeScale);
+    const double d = reductionFromControl ((fastCap + slowCap) * slopeScale, lawHint);
     reduction = static_cast<float> (d);
 
     const float m = makeup.getNextValue();

@@ -67,6 +67,9 @@ private:
 
     float reduction = 0.0f;
 
+    // Where the table searches found their segments last time.
+    int attackHint = 1, releaseHint = 1, lawHint = 1;
+
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> makeup;
     bool makeupSet = false;
 };

@@ -139,7 +139,7 @@ float ExpanderModel::processSample (float& left, float& right) noexcept
 
     second += ((timing - second) / 2490.0 - (second + 15.0) / 1000000.0) * dt;
 
-    float d = static_cast<float> (reductionFromControl (controlVoltage (timing, slopeScale)));
+    float d = static_cast<float> (reductionFromControl (controlVoltage (timing, slopeScale), lawHint));
 
     // Range: a soft knee of half the range (3 dB at most) on each side of it.
     if (range < 59.95f)

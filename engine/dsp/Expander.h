@@ -79,6 +79,7 @@ private:
     float lastRatio = -1.0f;
     float range = 60.0f;
 
+    int lawHint = 1; // where the law's table search found its segment last time
     float reduction = 0.0f;
 };
 } // namespace k76

@@ -25,8 +25,14 @@ const DiodeModel::ParallelTable& nodeTable()
 
 double reductionFromControl (double volts)
 {
+    int hint = 0;
+    return reductionFromControl (volts, hint);
+}
+
+double reductionFromControl (double volts, int& hint) noexcept
+{
     const double x = std::clamp (volts, -13.5, 13.5);
-    const double r = reductionLawTable().current (x) * 39769.26592125969;
+    const double r = reductionLawTable().current (x, hint) * 39769.26592125969;
     return std::min (r, 100.0);
 }
 

@@ -7,6 +7,8 @@ namespace k76
 {
 // Control voltage to gain reduction in dB (0 for zero and negative volts, at most 100).
 double reductionFromControl (double volts);
+// The same, the law's table search starting from hint (kept by the caller).
+double reductionFromControl (double volts, int& hint) noexcept;
 
 // Side-chain node voltage for the level voltage u, coupling current i and threshold term theta.
 double expanderSidechainNode (double u, double i, double theta);

@@ -61,6 +61,12 @@ SeriesTable::SeriesTable (const std::function<double (double)>& networkVoltage)
 
 double SeriesTable::current (double v) const
 {
+    int hint = 0;
+    return current (v, hint);
+}
+
+double SeriesTable::current (double v, int& hint) const noexcept
+{
     if (! (v > 0.0)) // NaN gives 0 as well
         return 0.0;
 
@@ -71,9 +77,27 @@ double SeriesTable::current (double v) const
     if (v >= voltages[last])
         return currents[last] + (currents[last] - currents[last - 1]) / (voltages[last] - voltages[last - 1]) * (v - voltages[last]);
 
-    // First tabulated voltage above v.
-    const auto it = std::upper_bound (voltages.begin(), voltages.end(), v);
-    const int j = static_cast<int> (it - voltages.begin());
+    // j: the first tabulated voltage above v (1..last here). Near the hint
+    // a few steps find it; otherwise a binary search does.
+    int j = hint;
+    if (j >= 1 && j <= last && voltages[(size_t) j - 1] <= v)
+    {
+        for (int steps = 0; steps < 4 && voltages[(size_t) j] <= v; ++steps)
+            ++j;
+    }
+    else if (j >= 1 && j <= last)
+    {
+        for (int steps = 0; steps < 4 && voltages[(size_t) j - 1] > v; ++steps)
+            --j;
+    }
+    if (! (j >= 1 && j <= last && voltages[(size_t) j - 1] <= v && v < voltages[(size_t) j]))
+        j = static_cast<int> (std::upper_bound (voltages.begin(), voltages.end(), v) - voltages.begin());
+    hint = j;
+    return between (v, j);
+}
+
+double SeriesTable::between (double v, int j) const noexcept
+{
     const double v0 = voltages[(size_t) j - 1], v1 = voltages[(size_t) j];
     const double i0 = currents[(size_t) j - 1], i1 = currents[(size_t) j];
     return i0 + (i1 - i0) * (v - v0) / (v1 - v0);

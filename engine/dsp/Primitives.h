@@ -45,11 +45,18 @@ public:
 
     double current (double voltage) const;
 
+    // The same value, the search starting from the segment of the previous
+    // call (hint, kept by the caller): a detector's voltage moves little
+    // from one call to the next.
+    double current (double voltage, int& hint) const noexcept;
+
     static constexpr int numPoints = 480;
     double voltageAt (int i) const { return voltages[(size_t) i]; }
     double currentAt (int i) const { return currents[(size_t) i]; }
 
 private:
+    double between (double v, int j) const noexcept;
+
     std::array<double, numPoints> voltages {};
     std::array<double, numPoints> currents {};
 };

@@ -75,5 +75,13 @@ inline void clearWindowSettings()
     qev::WindowSettings::saveNow (f);
 }
 
+// The editor opens at 100% only on a display that holds 1488 x 632 (the test
+// command's display is 1920 x 1080).
+inline bool displayHoldsTheFullView()
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    return display != nullptr && display->userArea.getWidth() * 0.95 >= 1488 && display->userArea.getHeight() - 30 >= 632;
+}
+
 inline double storedZoom (const char* id) { return qev::WindowSettings::getZoom (id, -1.0); }
 } // namespace edtest

@@ -51,6 +51,7 @@ struct OnScreen : ::testing::Test
 
     void SetUp() override
     {
+        ASSERT_TRUE (displayHoldsTheFullView()) << "needs a display of at least 1567 x 662";
         clearWindowSettings();
         editor = std::make_unique<VoiceEditor> (rig.processor);
         editor->setTopLeftPosition (10, 10);
@@ -105,6 +106,10 @@ TEST (PanelChain, FullLayoutPutsEachPanelInItsSlotForTheOrder)
         expectPanelsAt (content, order);
         EXPECT_EQ (content.laidOutOrder, order);
 
+        // The loudness section starts 6 below the OUTPUT panel's top, like the panel's header.
+        EXPECT_EQ (content.outputPanel.getStrip().getTopInset(), 6);
+        EXPECT_EQ (content.outputPanel.getStrip().getLed().getY(), 6);
+
         const auto panels = content.stagePanels();
         for (size_t i = 0; i < panels.size(); ++i)
             if (auto* p = panels[i])
@@ -153,8 +158,7 @@ TEST_F (OnScreen, DraggingAHeaderMovesTheStageOnRelease)
 {
     auto* deEsser = content().movablePanels[0];
     auto* expander = content().movablePanels[1];
-    if (deEsser == nullptr)
-        GTEST_SKIP() << "the De-Esser panel is not built yet"; // PENDING-PANEL
+    ASSERT_NE (deEsser, nullptr);
     ASSERT_NE (expander, nullptr);
 
     const auto start = headerPoint (*deEsser); // x 276: the left edge is 60 to its left
@@ -180,11 +184,27 @@ TEST_F (OnScreen, DraggingAHeaderMovesTheStageOnRelease)
     expectPanelsAt (content(), { 1, 0, 2, 3, 4 });
 }
 
+TEST_F (OnScreen, ADragInAScaledWindowMovesByTheContentsDistance)
+{
+    editor->setScale (0.75);
+    settle (100);
+    auto* deEsser = content().movablePanels[0];
+    ASSERT_NE (deEsser, nullptr);
+    const auto toWindow = [] (juce::Point<int> p) { return (p.toFloat() * 0.75f).roundToInt(); };
+
+    const auto start = toWindow (headerPoint (*deEsser)); // (207, 68) for (276, 90)
+    press (start);
+    dragTo (start + juce::Point<int> (66, 0)); // 88 in the content: left edge 304
+    EXPECT_NEAR (deEsser->getX(), 304, 1);
+    EXPECT_EQ (content().pendingOrder, (Order { 1, 0, 2, 3, 4 }));
+    release (start + juce::Point<int> (66, 0));
+    EXPECT_EQ (rig.savedStageOrder(), "1,0,2,3,4");
+}
+
 TEST_F (OnScreen, AHeaderClickWithoutMovementKeepsTheOrderAndStillTellsTheHost)
 {
     auto* eq = content().movablePanels[3];
-    if (eq == nullptr)
-        GTEST_SKIP() << "the EQ panel is not built yet"; // PENDING-PANEL
+    ASSERT_NE (eq, nullptr);
     const auto at = headerPoint (*eq);
     press (at);
     release (at);
@@ -212,8 +232,7 @@ TEST_F (OnScreen, ADragStopsAtTheEndsOfTheBand)
 TEST_F (OnScreen, SwitchingTheViewEndsADragWithoutApplyingIt)
 {
     auto* deEsser = content().movablePanels[0];
-    if (deEsser == nullptr)
-        GTEST_SKIP() << "the De-Esser panel is not built yet"; // PENDING-PANEL
+    ASSERT_NE (deEsser, nullptr);
     const auto start = headerPoint (*deEsser);
     press (start);
     dragTo (start + juce::Point<int> (200, 0));
@@ -222,15 +241,14 @@ TEST_F (OnScreen, SwitchingTheViewEndsADragWithoutApplyingIt)
     EXPECT_EQ (content().draggedPanel, nullptr);
     EXPECT_FALSE (deEsser->isRaised());
     release (start + juce::Point<int> (200, 0));
-    EXPECT_EQ (rig.savedStageOrder(), "0,1,2,3,4");
+    EXPECT_EQ (rig.processor.decodeStageOrder(), (Order { 0, 1, 2, 3, 4 }));
     EXPECT_EQ (rig.log.stateNotices, 0);
 }
 
 TEST_F (OnScreen, AltClickOnALedSolosAndASecondRestores)
 {
     auto* deEsser = content().movablePanels[0];
-    if (deEsser == nullptr)
-        GTEST_SKIP() << "the De-Esser panel is not built yet"; // PENDING-PANEL
+    ASSERT_NE (deEsser, nullptr);
     const juce::ModifierKeys alt (juce::ModifierKeys::altModifier);
 
     press (ledPoint (*deEsser), alt);
@@ -292,6 +310,17 @@ TEST (PanelChain, OneSwitchOnHighlightsItsPanelTwoOrNoneNothing)
     EXPECT_TRUE (highlighted().empty());
     setOnly ({});
     EXPECT_TRUE (highlighted().empty());
+    EXPECT_FALSE (content.outputPanel.getStrip().isHighlighted());
     setOnly ({ ids::loudnessOn }); // the loudness section, not a panel frame
     EXPECT_TRUE (highlighted().empty());
+    EXPECT_TRUE (content.outputPanel.getStrip().isHighlighted());
+
+    // The loudness section's LED solos loudness: every stage off, OUTPUT too.
+    setOnly ({ ids::inputOn, ids::outputOn, ids::eqOn });
+    content.outputPanel.getStrip().getLed().onAltClick();
+    for (const auto* id : ids::stageSwitches)
+        EXPECT_EQ (rig.value (id) > 0.5f, std::strcmp (id, ids::loudnessOn) == 0) << id;
+    content.outputPanel.getStrip().getLed().onAltClick();
+    EXPECT_GT (rig.value (ids::eqOn), 0.5f);
+    EXPECT_LT (rig.value (ids::loudnessOn), 0.5f);
 }

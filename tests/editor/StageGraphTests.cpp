@@ -339,3 +339,33 @@ TEST (StageGraphMouse, HoverShowsTheFrequencyExceptOverDotsAndTheSwitch)
     graph.mouseExit (mouseEvent (graph, { 100.0f, 300.0f }, { 100.0f, 300.0f }, {}, 0, false));
     EXPECT_EQ (graph.hoverFrequency, 0.0f);
 }
+
+TEST (StageGraphPainting, BackgroundFollowsThePixelScaleAndTheSize)
+{
+    Rig rig;
+    StageGraph graph (rig.processor);
+    graph.setSize (946, 354);
+    EXPECT_EQ (graph.getBackgroundScale(), 0.0f);
+    (void) graph.createComponentSnapshot (graph.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (graph.getBackgroundScale(), 1.0f);
+    (void) graph.createComponentSnapshot (graph.getLocalBounds(), true, 2.0f); // another monitor
+    EXPECT_EQ (graph.getBackgroundScale(), 2.0f);
+    graph.setSize (500, 300);
+    EXPECT_EQ (graph.getBackgroundScale(), 0.0f);
+}
+
+TEST (StageGraphPainting, ReadoutFlipsLeftNearTheRightEdge)
+{
+    Rig rig;
+    StageGraph graph (rig.processor);
+    graph.setSize (946, 354);
+    const auto boxAt = [&] (float frequency, float dx) {
+        graph.hoverFrequency = frequency;
+        const auto image = graph.createComponentSnapshot (graph.getLocalBounds(), true, 1.0f);
+        const int x = juce::roundToInt (graph.xOfFrequency (frequency) + dx);
+        return kittest::near (image.getPixelAt (x, 6 + 30 + 3), juce::Colour (0xff222328), 4);
+    };
+    EXPECT_TRUE (boxAt (300.0f, 74.0f));
+    EXPECT_FALSE (boxAt (300.0f, -74.0f));
+    EXPECT_TRUE (boxAt (18000.0f, -74.0f));
+}

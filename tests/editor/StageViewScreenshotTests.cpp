@@ -1,6 +1,10 @@
 // Pictures of the Stage View fed with speech through the processor, written
 // into the build folder.
+#include "editor/StageWindow.h"
+#include "kit/kast/LookAndFeel.h"
+#include "kit/qev/WindowSettings.h"
 #include "tests/editor/StageViewTestSupport.h"
+#include "tests/editor/StageViewX11.h"
 #include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -90,4 +94,50 @@ TEST (StageViewPicture, SmallestWindowWithAFocus)
     const auto image = picture (rig, content, speech, 0.6);
     ASSERT_TRUE (stagetest::writePng (image, "stage-view-640x400-focus.png"));
     EXPECT_GT (drawnShare (image, content.getGraphBounds()), 0.5);
+}
+
+// The window itself on the display, taken from the X server while speech
+// plays through the processor in real time and the window's own frames run.
+TEST (StageViewPicture, TheWindowOnTheDisplay)
+{
+    const kittest::PointerLock display; // other test programs' windows stay out of the picture
+    const auto speech = k76test::speech (stagetest::rate, 0.7f);
+    ASSERT_FALSE (speech.empty());
+    stagex11::ignoreXErrors();
+    qev::WindowSettings::setBounds ("K-76", "stageView", {});
+
+    Rig rig;
+    voiceSettings (rig);
+    kast::LookAndFeel look;
+    StageWindow window (rig.processor, &look, nullptr, { 0, 0, 600, 400 });
+    const auto bounds = window.getBounds();
+    ASSERT_EQ (bounds, juce::Rectangle<int> (612, 0, 1090, 540));
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    int played = 0;
+    while (played + stagetest::frameSamples <= (int) (speech.size() * 0.45))
+    {
+        const auto due = (int) ((juce::Time::getMillisecondCounterHiRes() - start) * 0.001 * stagetest::rate);
+        while (played + stagetest::frameSamples <= due)
+        {
+            rig.run (speech.data() + played, stagetest::frameSamples);
+            played += stagetest::frameSamples;
+        }
+        kittest::pumpMessages (5);
+    }
+
+    const auto file = stagetest::buildFolder().getChildFile ("stage-window.png");
+    file.deleteFile();
+    juce::ChildProcess import;
+    ASSERT_TRUE (import.start (juce::StringArray { "import", "-window", "root", "-crop",
+                                                   juce::String (bounds.getWidth()) + "x" + juce::String (bounds.getHeight()) + "+"
+                                                       + juce::String (bounds.getX()) + "+" + juce::String (bounds.getY()),
+                                                   "+repage", file.getFullPathName() }));
+    while (import.isRunning())
+        kittest::pumpMessages (20); // the window keeps answering the server meanwhile
+    const auto image = juce::ImageFileFormat::loadFrom (file);
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (image.getWidth(), 1090);
+    EXPECT_GT (drawnShare (image, window.getContent().getGraphBounds()), 0.5);
+    EXPECT_GT (window.getContent().getGraph().outputLevel, -40.0f);
 }

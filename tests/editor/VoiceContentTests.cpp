@@ -1,5 +1,6 @@
 // The editor content: its layouts, the solo toggle, the reorder rules, the
 // Stage View button.
+#include "editor/StageWindow.h"
 #include "editor/VoiceContent.h"
 #include "tests/editor/EditorTestSupport.h"
 
@@ -37,6 +38,7 @@ TEST (ContentLayout, FullViewAtItsNaturalSize)
         { "STAGE", &content.stageButton, { 1354, 600, 52, 24 } },
         { "help strip", &content.infoStrip, { 20, 600, 1220, 24 } },
         { "BYPASS", &content.bypassButton, { 1352, 15, 78, 28 } },
+        { "preset bar", &content.presetBar, { 579, 15, 330, 28 } },
     });
     EXPECT_EQ (content.headerBounds, Rect (10, 0, 1468, 58));
     EXPECT_EQ (content.chainBounds, Rect (10, 58, 1468, 536));
@@ -63,10 +65,13 @@ TEST (ContentLayout, SlimViewAtItsNaturalSize)
         { "SLIM", &content.slimButton, { 120, 116, 42, 26 } },
         { "STAGE", &content.stageButton, { 162, 116, 48, 26 } },
         { "100%", &content.zoomButton, { 210, 116, 44, 26 } },
+        { "preset bar", &content.presetBar, { 8, 61, 246, 28 } },
     });
     EXPECT_FALSE (content.infoStrip.isVisible());
     EXPECT_TRUE (content.slimStrip.isVisible());
-    for (auto* b : { &content.bypassButton, &content.fullButton, &content.slimButton, &content.stageButton, &content.zoomButton })
+    for (juce::Component* b : { (juce::Component*) &content.bypassButton, (juce::Component*) &content.fullButton,
+                                (juce::Component*) &content.slimButton, (juce::Component*) &content.stageButton,
+                                (juce::Component*) &content.zoomButton, (juce::Component*) &content.presetBar })
         EXPECT_TRUE (b->isVisible());
     EXPECT_FALSE (content.fullButton.getToggleState());
     EXPECT_TRUE (content.slimButton.getToggleState());
@@ -247,13 +252,32 @@ TEST_F (Solo, AnUnknownIdSetsNothingForItself)
     EXPECT_TRUE (rig.log.allChangesInsideGestures());
 }
 
-TEST (StageButton, OpensNothingYetAndShowsItOff)
+TEST (StageButton, OpensAndClosesTheStageView)
 {
     Rig rig;
     VoiceContent content (rig.processor);
     content.stageButton.onClick();
+    auto* window = dynamic_cast<StageWindow*> (content.stageWindow.get());
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (window->isOnDesktop());
+    EXPECT_TRUE (content.stageButton.getToggleState());
+    content.stageButton.onClick();
     EXPECT_EQ (content.stageWindow, nullptr);
     EXPECT_FALSE (content.stageButton.getToggleState());
+
+    // Its own close button: hidden at once, deleted by the deferred message.
+    content.stageButton.onClick();
+    window = dynamic_cast<StageWindow*> (content.stageWindow.get());
+    ASSERT_NE (window, nullptr);
+    window->closeButtonPressed();
+    EXPECT_FALSE (window->isVisible());
+    kittest::pumpMessages (50);
+    EXPECT_EQ (content.stageWindow, nullptr);
+    EXPECT_FALSE (content.stageButton.getToggleState());
+
+    // Closing the editor closes the window with it.
+    content.stageButton.onClick();
+    EXPECT_NE (content.stageWindow, nullptr);
 }
 
 TEST (StageButton, TheDeferredCloseClosesOnlyTheWindowItWasPostedFor)

@@ -9,7 +9,11 @@ namespace
 {
 struct EditorZoom : ::testing::Test
 {
-    void SetUp() override { clearWindowSettings(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE (displayHoldsTheFullView()) << "needs a display of at least 1567 x 662";
+        clearWindowSettings();
+    }
     void TearDown() override { clearWindowSettings(); }
 
     Rig rig;
@@ -247,6 +251,7 @@ TEST_F (EditorZoom, EachMenuEntrySetsThatScaleAndStoresIt)
 
 TEST_F (EditorZoom, TheZoomButtonOpensTheMenuAndDismissingChangesNothing)
 {
+    const kittest::PointerLock display; // a window on the shared display
     VoiceEditor editor (rig.processor);
     editor.setTopLeftPosition (50, 50);
     editor.addToDesktop (0);

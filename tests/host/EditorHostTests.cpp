@@ -2,6 +2,7 @@
 // (virtual) display, fed with speech, and takes a picture of it from the X
 // server into the build folder.
 #include "HostFixture.h"
+#include "tests/kit/KitTestSupport.h"
 #include "tests/support/Signals.h"
 
 #include <dlfcn.h>
@@ -84,6 +85,9 @@ using k76test::PluginHost;
 
 TEST_F (PluginHost, EditorOpensAtItsNaturalSizeAndShowsTheChain)
 {
+    // Test programs share the display: the pointer lock also keeps the
+    // windows of other tests out of this picture.
+    const kittest::PointerLock display;
     ignoreXErrors();
     const auto speech = k76test::speech (48000.0, 0.5f);
     ASSERT_FALSE (speech.empty()) << "espeak-ng is needed";

@@ -71,7 +71,9 @@ inline juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> posit
 namespace kittest
 {
 // CTest runs test processes side by side on one virtual display: tests that
-// move the pointer take this lock so they do not move it under each other.
+// move the pointer take this lock so they do not move it under each other,
+// and so do tests that take a picture of the display, so that no other
+// test's window lies over theirs.
 struct PointerLock
 {
     int fd = ::open ("/tmp/k76-kit-tests-pointer.lock", O_CREAT | O_RDWR, 0666);

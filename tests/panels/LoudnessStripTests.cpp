@@ -567,3 +567,33 @@ TEST (LoudnessStrip, PictureOfItsStates)
     ASSERT_TRUE (out.openedOk());
     ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
 }
+
+// The one-stage Loudness build: the strip is the whole panel, with only the
+// loudness parameters behind it.
+TEST (LoudnessStrip, WorksOnItsOwnInTheLoudnessBuild)
+{
+    static const k76::BuildSettings loudnessBuild { "K-76 Loudness", "loudness", nullptr };
+    Tessara processor (loudnessBuild);
+    processor.prepareToPlay (fs, 512);
+    kast::LookAndFeel look;
+    LoudnessStrip strip (processor);
+    strip.setLookAndFeel (&look);
+    strip.setBounds (0, 0, 150, 540);
+    EXPECT_TRUE (strip.isOn()); // the build's own stage is on by default
+
+    {
+        Window window (strip);
+        window.click ({ 40.0f, 82.0f + 3 * 25 + 12 }); // AUDIOBOOK
+        pump();
+    }
+    EXPECT_EQ (processor.getRawValue (ids::loudnessTarget), 3.0f);
+    EXPECT_EQ (processor.getRawValue (ids::loudnessCeiling), 1.0f);
+
+    strip.update (processor.readMeterReadings(), tick);
+    EXPECT_TRUE (strip.getCheckButton().isVisible());
+    strip.onCheckClicked();
+    strip.update (processor.readMeterReadings(), tick);
+    EXPECT_EQ (strip.getCheckButton().getButtonText(), "CHECKING");
+    EXPECT_EQ (strip.getStatusText(), "WAITING FOR VOICE");
+    strip.setLookAndFeel (nullptr);
+}

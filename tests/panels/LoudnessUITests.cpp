@@ -370,3 +370,22 @@ TEST (LoudnessTargetList, UserPresetOnAudiobookKeepsItsCeiling)
         file.deleteFile();
     }
 }
+
+// A state restored while the list is open (the host reopening a project, an
+// undo in the host) keeps the ceiling it holds, as it does with no editor.
+TEST (LoudnessTargetList, RestoredStateOnAudiobookKeepsItsCeiling)
+{
+    ListRig rig (3, 0);
+    juce::MemoryBlock saved;
+    rig.processor.getStateInformation (saved);
+    rig.set (ids::loudnessTarget, 0.0f);
+    pump();
+    rig.log.clear();
+
+    rig.processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    pump();
+    EXPECT_EQ (rig.target(), 3);
+    EXPECT_EQ (rig.ceiling(), 0);
+    EXPECT_EQ (rig.list->getSelectedRow(), 3);
+    EXPECT_EQ (rig.log.begins, 0);
+}

@@ -68,11 +68,13 @@ struct Rig
 
 // A window on the virtual display holding one component at (0, 0), with
 // mouse events sent through its peer as the window system delivers them.
+// It opens far from where the kit's tests move the real pointer, so that no
+// real move from a test running beside it reaches it.
 struct Window : juce::Component
 {
     explicit Window (juce::Component& child)
     {
-        setBounds (60, 60, child.getWidth(), child.getHeight());
+        setBounds (1200, 300, child.getWidth(), child.getHeight());
         child.setTopLeftPosition (0, 0);
         addAndMakeVisible (child);
         addToDesktop (0);

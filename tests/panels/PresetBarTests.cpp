@@ -576,6 +576,8 @@ TEST (PresetBarPainting, HoverLightsTheGlyphsAndTheSegment)
 
 TEST (PresetBarMouse, ClicksOnTheButtons)
 {
+    // Other test programs move the real pointer over the same display.
+    const kittest::PointerLock pointer;
     PresetHome h ("mouse");
     Tessara p;
     PresetHome::write (h.current(), "Mine", PresetHome::oneValue ("eqMidGain", 4.0f));
