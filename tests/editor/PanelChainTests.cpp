@@ -53,13 +53,16 @@ struct OnScreen : ::testing::Test
     {
         ASSERT_TRUE (displayHoldsTheFullView()) << "needs a display of at least 1567 x 662";
         clearWindowSettings();
+        // The real pointer stays off the window: a motion the window system
+        // reports there would end the drags these tests send.
+        const auto corner = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea.getBottomRight();
+        juce::Desktop::setMousePosition (corner - juce::Point<int> (2, 2));
+        settle (50);
         editor = std::make_unique<VoiceEditor> (rig.processor);
         editor->setTopLeftPosition (10, 10);
         editor->addToDesktop (0);
         editor->setVisible (true);
         settle (150);
-        juce::Desktop::setMousePosition (editor->getScreenBounds().getCentre());
-        settle (100);
         rig.log.clear();
     }
     void TearDown() override
