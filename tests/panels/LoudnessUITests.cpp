@@ -247,7 +247,7 @@ TEST (LoudnessTargetList, AudiobookRuleOnlyOnATransitionWhoeverMakesIt)
     }
 }
 
-TEST (LoudnessTargetList, TypingTheCustomTarget)
+TEST (LoudnessTargetList, TypingTheCustomTargetWithKeyboardFocus)
 {
     struct Case
     {
