@@ -187,7 +187,7 @@ TEST (PartEditor, WindowSizeMenuListsTheSizesAndTicksTheCurrentOne)
     EXPECT_FALSE (items.next());
 }
 
-TEST (PartEditor, ChoosingASizeFromTheMenuResizesTheWindow)
+TEST (PartEditor, ChoosingASizeFromTheMenuResizesTheWindowWithKeyboardFocus)
 {
     const auto& deEsser = buildNamed ("K-76 De-Esser");
     forgetZoom (deEsser);
