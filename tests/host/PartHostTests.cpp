@@ -1,8 +1,7 @@
 // Loads each built one-stage VST3 through JUCE's VST3 hosting and checks
 // what a host sees of it: a table over the seven builds.
-#include "PartBinaries.h"
+#include "PartHostSupport.h"
 #include "engine/FactoryPresets.h"
-#include "tests/kit/KitTestSupport.h"
 #include "tests/support/Signals.h"
 
 #include <dlfcn.h>
@@ -12,55 +11,10 @@
 
 namespace
 {
-struct PartBuild
-{
-    const char* name;
-    int contentWidth;
-    const char* pluginCode;
-    const char* stageSwitch; // display name of the stage's own switch
-    const char* stageSwitchId;
-    std::vector<const char*> parameters;
-    std::vector<int> keptPresets; // factory table numbers, in program order
-};
-
-std::vector<int> span (int from, int to, std::vector<int> more = {})
-{
-    std::vector<int> v;
-    for (int i = from; i <= to; ++i)
-        v.push_back (i);
-    v.insert (v.end(), more.begin(), more.end());
-    return v;
-}
-
-std::vector<int> join (std::initializer_list<std::vector<int>> parts)
-{
-    std::vector<int> v;
-    for (const auto& p : parts)
-        v.insert (v.end(), p.begin(), p.end());
-    return v;
-}
-
-const std::vector<PartBuild>& partBuilds()
-{
-    static const std::vector<PartBuild> builds = {
-        { "K-76 EQ", 308, "K76E", "EQ On", "eqOn", { "EQ On", "EQ Low Frequency", "EQ Low Bandwidth", "EQ Low Gain", "EQ Mid Frequency", "EQ Mid Bandwidth", "EQ Mid Gain", "EQ High Frequency", "EQ High Bandwidth", "EQ High Gain", "EQ High-Pass On", "EQ High-Pass Frequency", "Bypass" }, join ({ span (1, 21), span (35, 39) }) },
-        { "K-76 De-Esser", 212, "K76D", "De-Esser On", "deEsserOn", { "De-Esser On", "De-Esser Frequency", "De-Esser Threshold", "De-Esser Listen", "Bypass" }, join ({ span (1, 5), { 7, 8 }, span (10, 17), span (25, 28) }) },
-        { "K-76 Limiter", 212, "K76L", "Limiter On", "limiterOn", { "Limiter On", "Limiter Threshold", "Limiter Release", "Limiter Knee", "Limiter Ratio", "Bypass" }, { 1, 3, 4, 5, 8, 10, 16, 19, 21, 41 } },
-        { "K-76 Input", 228, "K76I", "Input On", "inputOn", { "Input On", "Input Trim", "Input Colour", "Input Drive", "Bypass", "Input Clarify" }, { 1, 2, 3, 5, 8, 9, 13, 15, 17, 19, 21, 22, 23, 24 } },
-        { "K-76 Loudness", 220, "K76N", "Loudness On", "loudnessOn", { "Loudness On", "Loudness Mode", "Loudness Target", "Loudness Custom Target", "Loudness Ceiling", "Bypass" }, { 10, 12, 42, 43, 44 } },
-        { "K-76 Compressor", 212, "K76C", "Compressor On", "compressorOn", { "Compressor On", "Compressor Threshold", "Compressor Ratio", "Compressor Attack", "Compressor Release", "Compressor Makeup", "Bypass" }, join ({ span (1, 21), { 32, 33, 34 } }) },
-        { "K-76 Expander", 212, "K76X", "Expander On", "expanderOn", { "Expander On", "Expander Threshold", "Expander Ratio", "Expander Attack", "Expander Release", "Bypass", "Expander Range" }, join ({ { 1 }, span (3, 16), { 18, 20, 29, 30, 31 } }) },
-    };
-    return builds;
-}
-
-// The bundle folder of a built binary: <name>.vst3/Contents/x86_64-linux/<name>.so.
-juce::File bundleOf (const char* binary)
-{
-    return juce::File (binary).getParentDirectory().getParentDirectory().getParentDirectory();
-}
-
-// The last word of the VST3 class ids, read from the module's own factory.
+using k76test::PartBuild;
+using k76test::partBuilds;
+using k76test::PartHost;
+using k76test::pump;
 std::vector<juce::String> classCodes (const char* binary)
 {
     std::vector<juce::String> codes;
@@ -92,9 +46,6 @@ juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin
             return p;
     return nullptr;
 }
-
-void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
 // A value as the plug-in itself holds it, read from the state the host saves
 // (JUCE's host does not refresh its parameter cache from changes the plug-in
 // makes by itself, such as a program change).
@@ -124,123 +75,6 @@ void processOneBlock (juce::AudioPluginInstance& plugin)
     juce::MidiBuffer midi;
     plugin.processBlock (buffer, midi);
 }
-
-// Xlib ends the process on an X error unless someone handles it; a bare
-// display without a window manager answers some of JUCE's requests with one.
-void ignoreXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-    static void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL);
-    if (x11 == nullptr)
-        return;
-    if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-        set ([] (void*, void*) { return 0; });
-}
-
-// Runs the message loop for a while, processing speech through the plug-in
-// in real time so that its meters move.
-void runWithSpeech (juce::AudioPluginInstance& plugin, const std::vector<float>& speech, int milliseconds)
-{
-    constexpr int block = 512;
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
-    size_t position = 0;
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    double processedMs = 0.0;
-    while (juce::Time::getMillisecondCounterHiRes() - start < milliseconds)
-    {
-        while (processedMs < juce::Time::getMillisecondCounterHiRes() - start && ! speech.empty())
-        {
-            for (int i = 0; i < block; ++i)
-            {
-                const float v = speech[position];
-                position = (position + 1) % speech.size();
-                buffer.setSample (0, i, v);
-                buffer.setSample (1, i, v);
-            }
-            plugin.processBlock (buffer, midi);
-            processedMs += 1000.0 * block / 48000.0;
-        }
-        pump (5);
-    }
-}
-
-// The window a host puts the plug-in's editor in.
-struct HostWindow : juce::Component
-{
-    explicit HostWindow (juce::Component& editor)
-    {
-        setOpaque (true);
-        addAndMakeVisible (editor);
-        setBounds (40, 40, editor.getWidth(), editor.getHeight());
-        addToDesktop (0);
-        setVisible (true);
-    }
-    ~HostWindow() override { removeFromDesktop(); }
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
-};
-
-// The window's pixels as the X server shows them.
-bool grab (juce::Component& window, const juce::File& png)
-{
-    png.deleteFile();
-    const auto b = window.getScreenBounds();
-    juce::ChildProcess import;
-    const auto geometry = juce::String (b.getWidth()) + "x" + juce::String (b.getHeight()) + "+" + juce::String (b.getX()) + "+"
-                          + juce::String (b.getY());
-    if (! import.start (juce::StringArray { "import", "-window", "root", "-crop", geometry, "+repage", png.getFullPathName() }))
-        return false;
-    import.waitForProcessToFinish (20000);
-    return png.existsAsFile();
-}
-
-juce::uint32 argbAt (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getARGB(); }
-
-class PartHost : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        if (formats.getNumFormats() == 0)
-            formats.addFormat (new juce::VST3PluginFormat());
-    }
-
-    // The description of the build's bundle; empty when none is found.
-    static juce::PluginDescription describe (const juce::String& name)
-    {
-        for (const char* binary : partBinaries)
-        {
-            if (juce::File (binary).getFileNameWithoutExtension() != name)
-                continue;
-            juce::OwnedArray<juce::PluginDescription> found;
-            juce::VST3PluginFormat vst3;
-            vst3.findAllTypesForFile (found, bundleOf (binary).getFullPathName());
-            if (found.size() == 1)
-                return *found[0];
-        }
-        return {};
-    }
-
-    static const char* binaryOf (const juce::String& name)
-    {
-        for (const char* binary : partBinaries)
-            if (juce::File (binary).getFileNameWithoutExtension() == name)
-                return binary;
-        return nullptr;
-    }
-
-    static std::unique_ptr<juce::AudioPluginInstance> load (const juce::PluginDescription& d, double rate = 48000.0, int block = 512)
-    {
-        juce::String error;
-        auto instance = formats.createPluginInstance (d, rate, block, error);
-        EXPECT_NE (instance, nullptr) << error;
-        return instance;
-    }
-
-    inline static juce::AudioPluginFormatManager formats;
-};
-
 std::vector<juce::String> factoryNames()
 {
     std::vector<juce::String> names;
@@ -369,52 +203,6 @@ TEST_F (PartHost, PassesAudioWithTheReportedLatency)
             ASSERT_TRUE (std::isfinite (v));
         EXPECT_GT (k76test::rms (out, 24000), 0.01);
         EXPECT_EQ (k76test::bestLag (noise, out, 200), latency);
-        plugin->releaseResources();
-    }
-}
-
-TEST_F (PartHost, EachEditorOpensAtItsNaturalSizeAndShowsItsStage)
-{
-    const kittest::PointerLock display; // other test programs' windows stay out of the picture
-    ignoreXErrors();
-    const auto speech = k76test::speech (48000.0, 0.5f);
-    ASSERT_FALSE (speech.empty()) << "espeak-ng is needed";
-
-    for (const auto& build : partBuilds())
-    {
-        SCOPED_TRACE (build.name);
-        auto plugin = load (describe (build.name));
-        ASSERT_NE (plugin, nullptr);
-        plugin->enableAllBuses();
-        plugin->prepareToPlay (48000.0, 512);
-
-        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr);
-        ignoreXErrors();
-        // A first opening: no window settings yet.
-        EXPECT_EQ (editor->getWidth(), build.contentWidth);
-        EXPECT_EQ (editor->getHeight(), 672);
-        {
-            HostWindow window (*editor);
-            runWithSpeech (*plugin, speech, 1500);
-
-            const auto png = juce::File (K76_SCREENSHOT_DIR).getChildFile ("editor-" + juce::String (build.name).removeCharacters (" ") + ".png");
-            ASSERT_TRUE (grab (window, png)) << "ImageMagick's import is needed";
-            const auto image = juce::ImageFileFormat::loadFrom (png);
-            ASSERT_TRUE (image.isValid());
-            EXPECT_EQ (image.getWidth(), build.contentWidth);
-            EXPECT_EQ (image.getHeight(), 672);
-
-            // Not a black window: the background, the panel box and the header's light text.
-            EXPECT_EQ (argbAt (image, 4, 300), 0xff0f1012u);
-            EXPECT_EQ (argbAt (image, 14, 300), 0xff1e1f24u);
-            int lightInHeader = 0;
-            for (int y = 10; y < 48; ++y)
-                for (int x = 10; x < build.contentWidth - 10; ++x)
-                    lightInHeader += image.getPixelAt (x, y).getBrightness() > 0.8f ? 1 : 0;
-            EXPECT_GT (lightInHeader, 50);
-        }
-        editor.reset();
         plugin->releaseResources();
     }
 }
