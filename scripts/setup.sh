@@ -9,7 +9,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libbenchmark-dev libebur128-dev
   # GUI tests, screenshots and test signals
-  xvfb xauth imagemagick espeak-ng sox
+  xvfb xauth imagemagick xdotool espeak-ng sox
   # the loudness benchmark's reference (ffmpeg's loudnorm)
   ffmpeg
   # fuzzing and sanitizer runtimes

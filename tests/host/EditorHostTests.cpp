@@ -2,85 +2,14 @@
 // (virtual) display, fed with speech, and takes a picture of it from the X
 // server into the build folder.
 #include "HostFixture.h"
+#include "HostScreens.h"
 #include "tests/kit/KitTestSupport.h"
 #include "tests/support/Signals.h"
 
-#include <dlfcn.h>
-
 namespace
 {
-// Xlib ends the process on an X error unless someone handles it; a bare
-// display without a window manager answers some of JUCE's requests with one.
-void ignoreXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-    static void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL);
-    if (x11 == nullptr)
-        return;
-    if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-        set ([] (void*, void*) { return 0; });
-}
-
-// Runs the message loop for a while, processing speech through the plug-in
-// in real time so that its meters move.
-void runWithSpeech (juce::AudioPluginInstance& plugin, const std::vector<float>& speech, int milliseconds, size_t& position)
-{
-    constexpr int block = 512;
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    double processedMs = 0.0;
-    while (juce::Time::getMillisecondCounterHiRes() - start < milliseconds)
-    {
-        while (processedMs < juce::Time::getMillisecondCounterHiRes() - start && ! speech.empty())
-        {
-            for (int i = 0; i < block; ++i)
-            {
-                const float s = speech[position];
-                position = (position + 1) % speech.size();
-                buffer.setSample (0, i, s);
-                buffer.setSample (1, i, s);
-            }
-            plugin.processBlock (buffer, midi);
-            processedMs += 1000.0 * block / 48000.0;
-        }
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-}
-
-// The window a host puts the plug-in's editor in.
-struct HostWindow : juce::Component
-{
-    explicit HostWindow (juce::Component& editor)
-    {
-        setOpaque (true);
-        addAndMakeVisible (editor);
-        setBounds (20, 20, editor.getWidth(), editor.getHeight());
-        addToDesktop (0);
-        setVisible (true);
-    }
-    ~HostWindow() override { removeFromDesktop(); }
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
-};
-
-juce::File screenshotFile (const char* name) { return juce::File (K76_SCREENSHOT_DIR).getChildFile (name); }
-
-// The window's pixels as the X server shows them.
-bool grab (juce::Component& window, const juce::File& png)
-{
-    png.deleteFile();
-    const auto b = window.getScreenBounds();
-    juce::ChildProcess import;
-    const auto geometry = juce::String (b.getWidth()) + "x" + juce::String (b.getHeight()) + "+" + juce::String (b.getX()) + "+"
-                          + juce::String (b.getY());
-    if (! import.start (juce::StringArray { "import", "-window", "root", "-crop", geometry, "+repage", png.getFullPathName() }))
-        return false;
-    import.waitForProcessToFinish (20000);
-    return png.existsAsFile();
-}
-
 using k76test::PluginHost;
+using namespace k76test;
 } // namespace
 
 TEST_F (PluginHost, EditorOpensAtItsNaturalSizeAndShowsTheChain)

@@ -1,0 +1,103 @@
+#pragma once
+
+// What the test host needs to show a plug-in's editor the way a DAW does: a
+// window on the (virtual) display, speech played through the plug-in in real
+// time, pictures taken from the X server and presses made through it.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <dlfcn.h>
+#include <vector>
+
+namespace k76test
+{
+// Xlib ends the process on an X error unless someone handles it; a bare
+// display without a window manager answers some of JUCE's requests with one.
+inline void ignoreXErrors()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+    static void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL);
+    if (x11 == nullptr)
+        return;
+    if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+        set ([] (void*, void*) { return 0; });
+}
+
+// Runs the message loop for a while, processing speech through the plug-in
+// in real time (stereo, 48 kHz, 512-sample blocks) so that its meters move;
+// position carries on from one call to the next.
+inline void runWithSpeech (juce::AudioPluginInstance& plugin, const std::vector<float>& speech, int milliseconds, size_t& position)
+{
+    constexpr int block = 512;
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    double processedMs = 0.0;
+    while (juce::Time::getMillisecondCounterHiRes() - start < milliseconds)
+    {
+        while (processedMs < juce::Time::getMillisecondCounterHiRes() - start && ! speech.empty())
+        {
+            for (int i = 0; i < block; ++i)
+            {
+                const float s = speech[position];
+                position = (position + 1) % speech.size();
+                buffer.setSample (0, i, s);
+                buffer.setSample (1, i, s);
+            }
+            plugin.processBlock (buffer, midi);
+            processedMs += 1000.0 * block / 48000.0;
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+}
+
+inline void runWithSpeech (juce::AudioPluginInstance& plugin, const std::vector<float>& speech, int milliseconds)
+{
+    size_t position = 0;
+    runWithSpeech (plugin, speech, milliseconds, position);
+}
+
+// The window a host puts the plug-in's editor in.
+struct HostWindow : juce::Component
+{
+    explicit HostWindow (juce::Component& editor, juce::Point<int> topLeft = { 20, 20 })
+    {
+        setOpaque (true);
+        addAndMakeVisible (editor);
+        setBounds (topLeft.x, topLeft.y, editor.getWidth(), editor.getHeight());
+        addToDesktop (0);
+        setVisible (true);
+    }
+    ~HostWindow() override { removeFromDesktop(); }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+};
+
+inline juce::File screenshotFile (const char* name) { return juce::File (K76_SCREENSHOT_DIR).getChildFile (name); }
+
+// An area of the screen as the X server shows it.
+inline bool grab (juce::Rectangle<int> area, const juce::File& png)
+{
+    png.deleteFile();
+    juce::ChildProcess import;
+    const auto geometry = juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "+" + juce::String (area.getX())
+                          + "+" + juce::String (area.getY());
+    if (! import.start (juce::StringArray { "import", "-window", "root", "-crop", geometry, "+repage", png.getFullPathName() }))
+        return false;
+    import.waitForProcessToFinish (20000);
+    return png.existsAsFile();
+}
+
+inline bool grab (juce::Component& window, const juce::File& png) { return grab (window.getScreenBounds(), png); }
+
+// A real press and release of the left button at a point of the screen,
+// through the X server (xdotool): the plug-in's own windows see it as a
+// person's click.
+inline bool clickOnScreen (juce::Point<int> at)
+{
+    juce::ChildProcess xdotool;
+    if (! xdotool.start (juce::StringArray { "xdotool", "mousemove", juce::String (at.x), juce::String (at.y), "click", "1" }))
+        return false;
+    xdotool.waitForProcessToFinish (10000);
+    return xdotool.getExitCode() == 0;
+}
+} // namespace k76test
