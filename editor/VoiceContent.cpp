@@ -287,8 +287,9 @@ void VoiceContent::timerCallback()
             closeSlimPopup();
             popupScale = s;
         }
-        if (popupPanel != nullptr)
-            popupPanel->update (r, dt);
+        if (slimPopup != nullptr)
+            if (auto* shown = panelForStage (popupStage))
+                shown->update (r, dt);
     }
 }
 

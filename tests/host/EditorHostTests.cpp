@@ -49,6 +49,21 @@ TEST_F (PluginHost, EditorOpensAtItsNaturalSizeAndShowsTheChain)
         // Not a black window: the chain's background and the header's text are there.
         EXPECT_EQ (image.getPixelAt (5, 300).getPixelARGB().getNativeARGB(), juce::Colour (0xff0f1012).getPixelARGB().getNativeARGB());
         EXPECT_EQ (image.getPixelAt (12, 300).getPixelARGB().getNativeARGB(), juce::Colour (0xff1e1f24).getPixelARGB().getNativeARGB());
+
+        // The meters move: lit green segments in the INPUT panel's and the
+        // OUTPUT panel's LEVELS boxes.
+        const auto litSegments = [&image] (juce::Rectangle<int> area) {
+            int lit = 0;
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                {
+                    const auto c = image.getPixelAt (x, y);
+                    lit += (c.getGreen() > 150 && c.getRed() < 120 && c.getBlue() < 160) ? 1 : 0;
+                }
+            return lit;
+        };
+        EXPECT_GT (litSegments ({ 30, 340, 170, 220 }), 100);
+        EXPECT_GT (litSegments ({ 1180, 290, 120, 270 }), 100);
     }
     editor.reset();
     plugin->releaseResources();
