@@ -3,6 +3,8 @@
 #include "engine/ParameterIds.h"
 #include "kit/qev/XmlText.h"
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -58,22 +60,26 @@ std::unique_ptr<juce::XmlElement> decodeStateBlock (const void* data, int sizeIn
     return juce::parseXML (xmlText);
 }
 
-// The order text read the way the C library's atol reads each piece.
-Tessara::StageOrder parseStageOrderText (const juce::String& text)
+} // namespace
+
+Tessara::StageOrder Tessara::parseStageOrderText (const juce::String& text)
 {
-    const Tessara::StageOrder fallback { 0, 1, 2, 3, 4 };
+    const StageOrder fallback { 0, 1, 2, 3, 4 };
     juce::StringArray pieces;
     pieces.addTokens (text, ",", {});
     if (text.isEmpty() || pieces.size() != 5)
         return fallback;
 
-    Tessara::StageOrder order {};
+    StageOrder order {};
     for (int i = 0; i < 5; ++i)
-        order[(size_t) i] = (int) std::atol (pieces[i].toRawUTF8());
-
-    return Tessara::isValidStageOrder (order) ? order : fallback;
+    {
+        // Leading blanks, a sign, digits; anything else after them is ignored.
+        errno = 0;
+        const long v = std::strtol (pieces[i].toRawUTF8(), nullptr, 10);
+        order[(size_t) i] = errno == ERANGE || v < INT_MIN || v > INT_MAX ? -1 : (int) v;
+    }
+    return isValidStageOrder (order) ? order : fallback;
 }
-} // namespace
 
 Tessara::BusesProperties Tessara::makeBuses()
 {

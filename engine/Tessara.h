@@ -103,6 +103,10 @@ public:
     static int packStageOrder (const StageOrder& order) noexcept;
     static StageOrder unpackStageOrder (int code) noexcept;
     static juce::String stageOrderText (const StageOrder& order);
+    // The order a "stageOrder" text gives: five decimal ids joined by commas,
+    // each read as the C library reads a number; anything that is not a
+    // permutation of 0..4 gives the default order.
+    static StageOrder parseStageOrderText (const juce::String& text);
 
     int getStageOrderCode() const noexcept { return stageOrderCode.load(); }
     StageOrder decodeStageOrder() const noexcept { return unpackStageOrder (getStageOrderCode()); }

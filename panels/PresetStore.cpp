@@ -220,23 +220,7 @@ float valueOf (const juce::ValueTree& preset, const juce::RangedAudioParameter& 
 
 Tessara::StageOrder stageOrderOf (const juce::ValueTree& preset)
 {
-    const Tessara::StageOrder fallback { 0, 1, 2, 3, 4 };
-    const auto text = preset.getProperty ("stageOrder").toString();
-
-    juce::StringArray pieces;
-    pieces.addTokens (text, ",", {});
-    if (text.isEmpty() || pieces.size() != 5)
-        return fallback;
-
-    Tessara::StageOrder order {};
-    for (int i = 0; i < 5; ++i)
-    {
-        // Leading blanks, a sign, digits; anything else after them is ignored.
-        errno = 0;
-        const long v = std::strtol (pieces[i].toRawUTF8(), nullptr, 10);
-        order[(size_t) i] = errno == ERANGE || v < INT_MIN || v > INT_MAX ? -1 : (int) v;
-    }
-    return Tessara::isValidStageOrder (order) ? order : fallback;
+    return Tessara::parseStageOrderText (preset.getProperty ("stageOrder").toString());
 }
 
 RenameResult rename (const Folders& list, const juce::String& oldName, const juce::String& newName)

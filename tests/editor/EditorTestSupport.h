@@ -14,34 +14,7 @@ namespace edtest
 {
 namespace ids = k76::ids;
 
-// Gestures, value changes and non-parameter notices as a host sees them.
-struct HostLog : juce::AudioProcessorListener
-{
-    int begins = 0, ends = 0, changes = 0, openWhenChanged = 0, open = 0, stateNotices = 0;
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
-    {
-        ++changes;
-        openWhenChanged += open > 0 ? 1 : 0;
-    }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-    {
-        stateNotices += details.nonParameterStateChanged ? 1 : 0;
-    }
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override
-    {
-        ++begins;
-        ++open;
-    }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override
-    {
-        ++ends;
-        --open;
-    }
-
-    bool allChangesInsideGestures() const { return openWhenChanged == changes; }
-    void clear() { *this = HostLog(); }
-};
+using HostLog = kittest::HostLog;
 
 struct Rig
 {

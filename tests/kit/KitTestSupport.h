@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
@@ -9,6 +10,37 @@
 
 namespace kittest
 {
+// What reaches the host from a processor: gesture starts and ends, value
+// changes (and how many came inside a gesture), non-parameter notices.
+struct HostLog : juce::AudioProcessorListener
+{
+    int begins = 0, ends = 0, changes = 0, openWhenChanged = 0, open = 0, stateNotices = 0;
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+    {
+        ++changes;
+        openWhenChanged += open > 0 ? 1 : 0;
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        stateNotices += details.nonParameterStateChanged ? 1 : 0;
+    }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override
+    {
+        ++begins;
+        ++open;
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override
+    {
+        ++ends;
+        --open;
+    }
+
+    // Something changed, and every change came inside a gesture.
+    bool allChangesInsideGestures() const { return changes > 0 && openWhenChanged == changes; }
+    void clear() { *this = HostLog(); }
+};
+
 // Renders a component on a transparent image, unscaled.
 inline juce::Image snapshot (juce::Component& c)
 {

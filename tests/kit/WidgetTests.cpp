@@ -11,31 +11,7 @@ namespace ids = k76::ids;
 
 namespace
 {
-// Records what reaches the host: gesture starts and ends and value changes.
-struct HostLog : juce::AudioProcessorListener
-{
-    int begins = 0, ends = 0, changes = 0, openWhenChanged = 0;
-    int open = 0;
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
-    {
-        ++changes;
-        openWhenChanged += open > 0 ? 1 : 0;
-    }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override
-    {
-        ++begins;
-        ++open;
-    }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override
-    {
-        ++ends;
-        --open;
-    }
-
-    bool allChangesInsideGestures() const { return changes > 0 && openWhenChanged == changes; }
-};
+using kittest::HostLog;
 
 struct Rig
 {

@@ -12,31 +12,7 @@
 
 namespace paneltest
 {
-// Gesture starts and ends and value changes, as the host sees them.
-struct HostLog : juce::AudioProcessorListener
-{
-    int begins = 0, ends = 0, changes = 0, openWhenChanged = 0, open = 0;
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
-    {
-        ++changes;
-        openWhenChanged += open > 0 ? 1 : 0;
-    }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override
-    {
-        ++begins;
-        ++open;
-    }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override
-    {
-        ++ends;
-        --open;
-    }
-
-    bool allChangesInsideGestures() const { return changes > 0 && openWhenChanged == changes; }
-    void clear() { *this = HostLog(); }
-};
+using HostLog = kittest::HostLog;
 
 // A real processor, prepared, with the product look.
 struct Rig
