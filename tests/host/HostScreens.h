@@ -72,7 +72,7 @@ struct HostWindow : juce::Component
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 };
 
-inline juce::File screenshotFile (const char* name) { return juce::File (K76_SCREENSHOT_DIR).getChildFile (name); }
+inline juce::File screenshotFile (const juce::String& name) { return juce::File (K76_SCREENSHOT_DIR).getChildFile (name); }
 
 // An area of the screen as the X server shows it.
 inline bool grab (juce::Rectangle<int> area, const juce::File& png)
