@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Tessara.h"
+#include "kit/kast/LookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,17 +11,17 @@ namespace slim
 {
 namespace colours
 {
-inline constexpr juce::uint32 light = 0xffe8e8ec;
-inline constexpr juce::uint32 grey = 0xff8a8c94;
-inline constexpr juce::uint32 dim = 0xff5c5e66;
-inline constexpr juce::uint32 teal = 0xff54b0a4;
-inline constexpr juce::uint32 unlit = 0xff2a2b31;
-inline constexpr juce::uint32 green = 0xff4ade80;
-inline constexpr juce::uint32 amber = 0xfff5a524;
-inline constexpr juce::uint32 red = 0xffef5b5b;
+inline constexpr juce::uint32 light = kast::colours::lightText;
+inline constexpr juce::uint32 grey = kast::colours::greyText;
+inline constexpr juce::uint32 dim = kast::colours::dimGrey;
+inline constexpr juce::uint32 teal = kast::colours::outputStage;
+inline constexpr juce::uint32 unlit = kast::colours::unlitSegment;
+inline constexpr juce::uint32 green = kast::colours::green;
+inline constexpr juce::uint32 amber = kast::colours::amber;
+inline constexpr juce::uint32 red = kast::colours::red;
 inline constexpr juce::uint32 tileBody = 0xff222328;
-inline constexpr juce::uint32 tileOutline = 0xff2e3036;
-inline constexpr juce::uint32 stripBackground = 0xff0f1012;
+inline constexpr juce::uint32 tileOutline = kast::colours::boxOutline;
+inline constexpr juce::uint32 stripBackground = kast::colours::window;
 inline constexpr juce::uint32 tileArea = 0xff1e1f24;
 inline constexpr juce::uint32 tileAreaOutline = 0xff2c2e34;
 } // namespace colours

@@ -3,6 +3,7 @@
 #include "editor/SlimColours.h"
 #include "engine/ParameterIds.h"
 #include "kit/kast/DrawingHelpers.h"
+#include "kit/kast/LookAndFeel.h"
 #include "kit/kast/ThemeFonts.h"
 #include "kit/qev/ComponentProperties.h"
 #include "kit/qev/UiFonts.h"
@@ -257,28 +258,28 @@ SlimStrip::SlimStrip (Tessara& p) : processor (p), readout (p)
     auto clarify = [] (const Tessara::MeterReadings& r) { return Slim::clamp01 (r.clarifyReduction * 0.25f); };
     using Slim::stageMeter;
 
-    inputTile = std::make_unique<Slim::Stage> (processor, "INPUT", 0xff9e8ed5, ids::inputOn, -1,
+    inputTile = std::make_unique<Slim::Stage> (processor, "INPUT", kast::colours::inputStage, ids::inputOn, -1,
                                                std::vector<KnobSpec> { { ids::inputTrim, "TRIM", true, {} },
                                                                        { ids::inputDrive, "DRIVE", false, drive },
                                                                        { ids::inputClarify, "CLARIFY", false, clarify } });
-    stageTiles[0] = std::make_unique<Slim::Stage> (processor, "DE-ESSER", 0xffc3a152, ids::deEsserOn, 0,
+    stageTiles[0] = std::make_unique<Slim::Stage> (processor, "DE-ESSER", kast::colours::deEsserStage, ids::deEsserOn, 0,
                                                    std::vector<KnobSpec> { { ids::deEsserFrequency, "FREQ", false, stageMeter (0, 6.0f) },
                                                                            { ids::deEsserThreshold, "THRESH", false, stageMeter (0, 6.0f) } });
-    stageTiles[1] = std::make_unique<Slim::Stage> (processor, "EXPANDER", 0xff63b482, ids::expanderOn, 1,
+    stageTiles[1] = std::make_unique<Slim::Stage> (processor, "EXPANDER", kast::colours::expanderStage, ids::expanderOn, 1,
                                                    std::vector<KnobSpec> { { ids::expanderThreshold, "THRESH", false, stageMeter (1, 12.0f) },
                                                                            { ids::expanderRatio, "RATIO", false, stageMeter (1, 12.0f) } });
-    stageTiles[2] = std::make_unique<Slim::Stage> (processor, "COMPRESSOR", 0xff5da8cd, ids::compressorOn, 2,
+    stageTiles[2] = std::make_unique<Slim::Stage> (processor, "COMPRESSOR", kast::colours::compressorStage, ids::compressorOn, 2,
                                                    std::vector<KnobSpec> { { ids::compressorThreshold, "THRESH", false, stageMeter (2, 6.0f) },
                                                                            { ids::compressorRatio, "RATIO", false, stageMeter (2, 6.0f) },
                                                                            { ids::compressorMakeup, "MAKEUP", false, {} } });
-    stageTiles[3] = std::make_unique<Slim::Stage> (processor, "3-BAND EQ", 0xffd390af, ids::eqOn, -1,
+    stageTiles[3] = std::make_unique<Slim::Stage> (processor, "3-BAND EQ", kast::colours::eqStage, ids::eqOn, -1,
                                                    std::vector<KnobSpec> { { ids::eqLowGain, "LOW", true, {} },
                                                                            { ids::eqMidGain, "MID", true, {} },
                                                                            { ids::eqHighGain, "HIGH", true, {} } });
-    stageTiles[4] = std::make_unique<Slim::Stage> (processor, "LIMITER", 0xffd29366, ids::limiterOn, 4,
+    stageTiles[4] = std::make_unique<Slim::Stage> (processor, "LIMITER", kast::colours::limiterStage, ids::limiterOn, 4,
                                                    std::vector<KnobSpec> { { ids::limiterThreshold, "THRESH", false, stageMeter (4, 3.0f) },
                                                                            { ids::limiterRelease, "RELEASE", false, {} } });
-    outputTile = std::make_unique<Slim::Stage> (processor, "OUTPUT", 0xff54b0a4, ids::outputOn, -1,
+    outputTile = std::make_unique<Slim::Stage> (processor, "OUTPUT", kast::colours::outputStage, ids::outputOn, -1,
                                                 std::vector<KnobSpec> { { ids::outputLevel, "LEVEL", true, {} } });
 
     for (auto* tile : tilesInOrder (processor.decodeStageOrder()))

@@ -3,6 +3,7 @@
 #include "engine/ParameterIds.h"
 #include "engine/Tessara.h"
 #include "engine/dsp/EqBands.h"
+#include "kit/kast/LookAndFeel.h"
 #include "kit/qev/WindowSettings.h"
 
 #include <cmath>
@@ -18,12 +19,12 @@ constexpr const char* fineSetting = "stageViewFine";
 } // namespace
 
 const std::array<StageGraph::CurveStage, StageGraph::numCurveStages> StageGraph::curveStages { {
-    { "EXP", 0xff63b482, true },
-    { "COMP", 0xff5da8cd, true },
-    { "LIM", 0xffd29366, true },
-    { "CLARIFY", 0xff9e8ed5, false },
-    { "EQ", 0xffd390af, false },
-    { "DE-ESS", 0xffc3a152, false },
+    { "EXP", kast::colours::expanderStage, true },
+    { "COMP", kast::colours::compressorStage, true },
+    { "LIM", kast::colours::limiterStage, true },
+    { "CLARIFY", kast::colours::inputStage, false },
+    { "EQ", kast::colours::eqStage, false },
+    { "DE-ESS", kast::colours::deEsserStage, false },
 } };
 
 StageGraph::StageGraph (Tessara& p) : processor (p), dots (p.getParameterState())

@@ -3,6 +3,7 @@
 #include "engine/AudioTapFifo.h"
 #include "engine/ParameterIds.h"
 #include "engine/Tessara.h"
+#include "kit/kast/LookAndFeel.h"
 #include "kit/kast/ThemeFonts.h"
 
 #include <cmath>
@@ -14,19 +15,19 @@ StageViewContent::ChainEntry StageViewContent::chainEntry (int code) noexcept
     switch (code)
     {
         case -1:
-            return { "INPUT", 0xff9e8ed5, StageGraph::clarifyStage };
+            return { "INPUT", kast::colours::inputStage, StageGraph::clarifyStage };
         case 0:
-            return { "DE-ESSER", 0xffc3a152, StageGraph::deEssStage };
+            return { "DE-ESSER", kast::colours::deEsserStage, StageGraph::deEssStage };
         case 1:
-            return { "EXPANDER", 0xff63b482, StageGraph::expStage };
+            return { "EXPANDER", kast::colours::expanderStage, StageGraph::expStage };
         case 2:
-            return { "COMPRESSOR", 0xff5da8cd, StageGraph::compStage };
+            return { "COMPRESSOR", kast::colours::compressorStage, StageGraph::compStage };
         case 3:
-            return { "3-BAND EQ", 0xffd390af, StageGraph::eqStage };
+            return { "3-BAND EQ", kast::colours::eqStage, StageGraph::eqStage };
         case 4:
-            return { "LIMITER", 0xffd29366, StageGraph::limStage };
+            return { "LIMITER", kast::colours::limiterStage, StageGraph::limStage };
         default:
-            return { "OUTPUT", 0xff54b0a4, -1 };
+            return { "OUTPUT", kast::colours::outputStage, -1 };
     }
 }
 

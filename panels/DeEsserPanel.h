@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/kast/Knob.h"
+#include "kit/kast/LookAndFeel.h"
 #include "kit/kast/Meters.h"
 #include "panels/SibilanceView.h"
 #include "panels/StagePanel.h"
@@ -10,7 +11,7 @@
 class DeEsserPanel : public StagePanel
 {
 public:
-    static constexpr juce::uint32 accent = 0xffc3a152;
+    static constexpr juce::uint32 accent = kast::colours::deEsserStage;
 
     DeEsserPanel (Tessara& processor, juce::AudioProcessorValueTreeState& state);
     ~DeEsserPanel() override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioTapFifo.h"
+#include "kit/kast/LookAndFeel.h"
 #include "panels/BandSpectrum.h"
 #include "panels/EqDotControl.h"
 
@@ -18,7 +19,7 @@
 class EqCurve : public juce::Component
 {
 public:
-    static constexpr juce::uint32 accent = 0xffd390af;
+    static constexpr juce::uint32 accent = kast::colours::eqStage;
     static constexpr float hitRadius = 12.0f;
 
     EqCurve (juce::AudioProcessorValueTreeState& state, k76::AudioTapFifo& tap);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/kast/Knob.h"
+#include "kit/kast/LookAndFeel.h"
 #include "panels/EqCurve.h"
 #include "panels/StagePanel.h"
 
@@ -13,7 +14,7 @@
 class EqPanel : public StagePanel
 {
 public:
-    static constexpr juce::uint32 accent = 0xffd390af;
+    static constexpr juce::uint32 accent = kast::colours::eqStage;
 
     explicit EqPanel (Tessara& processor);
     ~EqPanel() override;

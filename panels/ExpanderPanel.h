@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/kast/Knob.h"
+#include "kit/kast/LookAndFeel.h"
 #include "kit/kast/Meters.h"
 #include "panels/StagePanel.h"
 
@@ -9,7 +10,7 @@
 class ExpanderPanel : public StagePanel
 {
 public:
-    static constexpr juce::uint32 accentColour = 0xff63b482;
+    static constexpr juce::uint32 accentColour = kast::colours::expanderStage;
 
     explicit ExpanderPanel (juce::AudioProcessorValueTreeState& state);
     ~ExpanderPanel() override;

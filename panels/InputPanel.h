@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/kast/Knob.h"
+#include "kit/kast/LookAndFeel.h"
 #include "kit/kast/Meters.h"
 #include "kit/kast/Switches.h"
 #include "panels/StagePanel.h"
@@ -11,7 +12,7 @@
 class InputPanel : public StagePanel
 {
 public:
-    static constexpr juce::uint32 accentColour = 0xff9e8ed5;
+    static constexpr juce::uint32 accentColour = kast::colours::inputStage;
 
     explicit InputPanel (juce::AudioProcessorValueTreeState& state);
     ~InputPanel() override;

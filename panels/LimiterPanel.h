@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/kast/Knob.h"
+#include "kit/kast/LookAndFeel.h"
 #include "kit/kast/Meters.h"
 #include "kit/kast/Switches.h"
 #include "panels/StagePanel.h"
@@ -14,7 +15,7 @@
 class LimiterPanel : public StagePanel
 {
 public:
-    static constexpr juce::uint32 accentColour = 0xffd29366;
+    static constexpr juce::uint32 accentColour = kast::colours::limiterStage;
 
     explicit LimiterPanel (juce::AudioProcessorValueTreeState& state);
     ~LimiterPanel() override;

@@ -2,6 +2,7 @@
 
 #include "engine/ParameterIds.h"
 #include "kit/kast/DrawingHelpers.h"
+#include "kit/kast/LookAndFeel.h"
 #include "kit/kast/ThemeFonts.h"
 #include "kit/qev/ComponentProperties.h"
 
@@ -9,7 +10,7 @@
 
 namespace
 {
-constexpr juce::uint32 teal = 0xff54b0a4;
+constexpr juce::uint32 teal = kast::colours::outputStage;
 constexpr juce::uint32 grey = 0xff8a8c94;
 constexpr juce::uint32 light = 0xffe8e8ec;
 constexpr juce::uint32 dim = 0xff5c5e66;

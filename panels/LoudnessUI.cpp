@@ -3,6 +3,7 @@
 #include "engine/ParameterIds.h"
 #include "engine/ParameterText.h"
 #include "kit/kast/DrawingHelpers.h"
+#include "kit/kast/LookAndFeel.h"
 #include "kit/kast/ThemeFonts.h"
 
 #include <cmath>
@@ -15,7 +16,7 @@ constexpr juce::uint32 grey = 0xff8a8c94;
 constexpr juce::uint32 light = 0xffe8e8ec;
 constexpr juce::uint32 dim = 0xff5c5e66;
 constexpr juce::uint32 white = 0xffffffff;
-constexpr juce::uint32 teal = 0xff54b0a4;
+constexpr juce::uint32 teal = kast::colours::outputStage;
 constexpr juce::uint32 green = 0xff4ade80;
 constexpr juce::uint32 red = 0xffef5b5b;
 constexpr juce::uint32 unlit = 0xff2a2b31;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/kast/Knob.h"
+#include "kit/kast/LookAndFeel.h"
 #include "kit/kast/Meters.h"
 #include "panels/LoudnessStrip.h"
 #include "panels/StagePanel.h"
@@ -20,7 +21,7 @@ public:
     void layoutContent (juce::Rectangle<int> body) override;
     void update (const Tessara::MeterReadings& readings, float elapsedSeconds) override;
 
-    static constexpr juce::uint32 accentColour = 0xff54b0a4;
+    static constexpr juce::uint32 accentColour = kast::colours::outputStage;
     static constexpr int stripReserve = 154;
 
     kast::Knob& getLevelKnob() noexcept { return levelKnob; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Tessara.h"
+#include "kit/kast/LookAndFeel.h"
 #include "panels/BandSpectrum.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,7 +13,7 @@
 class SibilanceView : public juce::Component
 {
 public:
-    static constexpr juce::uint32 accent = 0xffc3a152;
+    static constexpr juce::uint32 accent = kast::colours::deEsserStage;
     static constexpr float lowestFrequency = 900.0f;
     static constexpr float highestFrequency = 17000.0f;
     // Reductions up to this many dB draw no cut band.
