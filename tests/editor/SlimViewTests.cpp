@@ -140,15 +140,16 @@ TEST_F (SlimOnScreen, PressesElsewhereInTheWindowCloseIt)
 TEST_F (SlimOnScreen, TheReadoutOpensTheOutputPanelsLoudnessSection)
 {
     auto* output = content().panelForStage (ids::loudnessOn);
-    if (output == nullptr)
-        GTEST_SKIP() << "no OUTPUT panel in this editor";
+    ASSERT_NE (output, nullptr);
     click (strip().readout, { 80, 14 });
     ASSERT_NE (content().slimPopup, nullptr);
     EXPECT_EQ (content().slimPopup->panel, output);
     EXPECT_EQ (content().slimPopup->getName(), juce::String::fromUTF8 ("OUTPUT + LOUDNESS \xc2\xb7 K-76"));
     EXPECT_TRUE (strip().readout.highlighted);
     settle (100);
-    EXPECT_FALSE (output->isHighlighted()); // the loudness section is, not the whole panel
+    // The loudness section is highlighted, not the whole panel.
+    EXPECT_FALSE (output->isHighlighted());
+    EXPECT_TRUE (content().outputPanel.getStrip().isHighlighted());
 }
 
 TEST_F (SlimOnScreen, ThePopupMovesWithTheWindowAndAZoomOrViewChangeClosesIt)
