@@ -66,10 +66,9 @@ void ColourSaturator::prepare (double newSampleRate, int maxBlockSize, int numCh
     // Two 2x half-band polyphase IIR stages at maximum quality, without the
     // fractional delay that would round the latency up to whole samples:
     // the clean path is delayed by the rounded latency instead.
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-        (size_t) preparedChannels, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
-    oversampler->initProcessing ((size_t) maxBlock);
-    latency = std::clamp (static_cast<int> (std::lround (oversampler->getLatencyInSamples())), 0, maxLatency);
+    oversampler.prepare (preparedChannels, maxBlock);
+    prepared = true;
+    latency = std::clamp (static_cast<int> (std::lround (oversampler.getLatencyInSamples())), 0, maxLatency);
 
     delayed.setSize (maxChannels, maxBlock);
     delayed.clear();
@@ -94,8 +93,7 @@ void ColourSaturator::prepare (double newSampleRate, int maxBlockSize, int numCh
 
 void ColourSaturator::clearRunningState() noexcept
 {
-    if (oversampler != nullptr)
-        oversampler->reset();
+    oversampler.reset();
     dcPrevIn.fill (0.0f);
     dcPrevOut.fill (0.0f);
     oversampledActive = false;
@@ -141,7 +139,7 @@ void ColourSaturator::process (float* const* channels, int numChannels, int numS
     if (numSamples <= 0 || numChannels <= 0)
         return;
 
-    if (oversampler == nullptr) // not prepared: the clipper alone keeps peaks in bounds
+    if (! prepared) // not prepared: the clipper alone keeps peaks in bounds
     {
         for (int ch = 0; ch < numChannels; ++ch)
             for (int i = 0; i < numSamples; ++i)
@@ -202,7 +200,7 @@ void ColourSaturator::processChunk (float* const* channels, int numChannels, int
     {
         // Start the saturated path from rest, not from whatever it held when
         // it was last used.
-        oversampler->reset();
+        oversampler.reset();
         dcPrevIn.fill (0.0f);
         dcPrevOut.fill (0.0f);
         oversampledActive = true;
@@ -215,13 +213,12 @@ void ColourSaturator::processChunk (float* const* channels, int numChannels, int
             d[i] = delaySample (ch, channels[ch][i]);
     }
 
-    juce::dsp::AudioBlock<float> block (channels, (size_t) numChannels, (size_t) numSamples);
-    auto up = oversampler->processSamplesUp (block);
+    oversampler.processUp (channels, numChannels, numSamples);
 
     const auto& tube = tubeConstants();
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        float* x = up.getChannelPointer ((size_t) ch);
+        float* x = oversampler.upsampled (ch);
         const int n = numSamples * 4;
         for (int k = 0; k < n; ++k)
         {
@@ -237,7 +234,7 @@ void ColourSaturator::processChunk (float* const* channels, int numChannels, int
         }
     }
 
-    oversampler->processSamplesDown (block);
+    oversampler.processDown (channels, numChannels, numSamples);
 
     const float r = dcCoefficient;
     for (int ch = 0; ch < numChannels; ++ch)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dsp/HalfBandOversampler.h"
 #include "engine/dsp/Primitives.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -63,7 +64,8 @@ private:
     int preparedChannels = 0;
     int latency = 0;
 
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    HalfBandOversampler oversampler;
+    bool prepared = false;
     juce::AudioBuffer<float> delayed;
     std::vector<float> tubeWeights, solidWeights, driveGains;
 
