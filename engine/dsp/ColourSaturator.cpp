@@ -1,5 +1,7 @@
 #include "engine/dsp/ColourSaturator.h"
 
+#include "engine/dsp/FloatTanh.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +26,22 @@ const TubeConstants& tubeConstants() noexcept
         return TubeConstants { t, 1.0f / (1.0f - t * t) };
     }();
     return c;
+}
+
+// The soft clipper on four samples, with the same bits as its process().
+inline floattanh::F4 clip4 (const SoftClipper& clip, floattanh::F4 x) noexcept
+{
+    using namespace floattanh;
+    const I4 magnitude = (I4) x & splat (0x7fffffff);
+    const F4 a = (F4) magnitude;
+    const I4 over = a > splat (clip.knee); // false for NaN, which passes through
+    if ((over[0] | over[1] | over[2] | over[3]) == 0)
+        return x;
+    const float span = clip.limit - clip.knee;
+    const F4 ratio = select (over, (a - splat (clip.knee)) / splat (span), splat (1.0f));
+    const F4 y = splat (clip.knee) + splat (span) * tanh4 (ratio);
+    const F4 signedY = select (x < splat (0.0f), -y, y);
+    return select (over, signedY, x);
 }
 
 inline int colourIndexOf (float colour) noexcept
@@ -215,22 +233,27 @@ void ColourSaturator::processChunk (float* const* channels, int numChannels, int
 
     oversampler.processUp (channels, numChannels, numSamples);
 
+    // The shapers, four oversampled samples (one base-rate sample) at a time.
+    using floattanh::F4;
     const auto& tube = tubeConstants();
     for (int ch = 0; ch < numChannels; ++ch)
     {
         float* x = oversampler.upsampled (ch);
-        const int n = numSamples * 4;
-        for (int k = 0; k < n; ++k)
+        for (int i = 0; i < numSamples; ++i)
         {
-            const int i = k >> 2;
+            float* four = x + 4 * i;
             const float g = gains[i];
-            const float v = g * x[k];
-            float y = 0.0f;
+            const F4 v = floattanh::splat (g) * F4 { four[0], four[1], four[2], four[3] };
+            F4 y {};
             if (wt[i] > 0.0f)
-                y = wt[i] * (std::tanh (v + 0.3f) - tube.t) * tube.n;
+                y = floattanh::splat (wt[i]) * (tanh4 (v + floattanh::splat (0.3f)) - floattanh::splat (tube.t))
+                    * floattanh::splat (tube.n);
             if (ws[i] > 0.0f)
-                y += ws[i] * v / std::cbrt (1.0f + std::abs (v * v * v));
-            x[k] = clip.process (y / g);
+                for (int lane = 0; lane < 4; ++lane)
+                    y[lane] += ws[i] * v[lane] / std::cbrt (1.0f + std::abs (v[lane] * v[lane] * v[lane]));
+            const F4 out = clip4 (clip, y / floattanh::splat (g));
+            for (int lane = 0; lane < 4; ++lane)
+                four[lane] = out[lane];
         }
     }
 
