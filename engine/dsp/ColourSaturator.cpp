@@ -28,20 +28,91 @@ const TubeConstants& tubeConstants() noexcept
     return c;
 }
 
-// The soft clipper on four samples, with the same bits as its process().
-inline floattanh::F4 clip4 (const SoftClipper& clip, floattanh::F4 x) noexcept
+// As in FloatTanh.h: the eight-lane forms live inside AVX2 functions only
+// (GCC reports at the end of the file, so the setting holds to there).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// The soft clipper on a vector of samples, with the same bits as process().
+template <typename F>
+[[gnu::always_inline]] inline F clipLanes (const SoftClipper& clip, F x) noexcept
 {
     using namespace floattanh;
-    const I4 magnitude = (I4) x & splat (0x7fffffff);
-    const F4 a = (F4) magnitude;
-    const I4 over = a > splat (clip.knee); // false for NaN, which passes through
-    if ((over[0] | over[1] | over[2] | over[3]) == 0)
+    using I = decltype (F {} < F {});
+    constexpr int lanes = (int) (sizeof (F) / sizeof (float));
+    const F a = (F) ((I) x & splat<I> (0x7fffffff));
+    const I over = a > splat<F> (clip.knee); // false for NaN, which passes through
+    std::int32_t any = 0;
+    for (int lane = 0; lane < lanes; ++lane)
+        any |= over[lane];
+    if (any == 0)
         return x;
     const float span = clip.limit - clip.knee;
-    const F4 ratio = select (over, (a - splat (clip.knee)) / splat (span), splat (1.0f));
-    const F4 y = splat (clip.knee) + splat (span) * tanh4 (ratio);
-    const F4 signedY = select (x < splat (0.0f), -y, y);
+    const F ratio = select (over, (a - splat<F> (clip.knee)) / splat<F> (span), splat<F> (1.0f));
+    const F y = splat<F> (clip.knee) + splat<F> (span) * tanhLanes (ratio);
+    const F signedY = select (x < splat<F> (0.0f), -y, y);
     return select (over, signedY, x);
+}
+
+struct ShaperRun
+{
+    float* x; // the oversampled samples, four per base sample
+    const float *gains, *tube, *solid; // per base sample
+    int numSamples; // base samples
+};
+
+// The tube and solid-state shapers and the clipper, lanes / 4 base samples
+// per step (the four oversampled samples of a base sample share its drive
+// and shares), from base sample 'from' on; returns where it stopped.
+template <typename F>
+[[gnu::always_inline]] inline int shapeLanes (const ShaperRun& run, int from) noexcept
+{
+    using namespace floattanh;
+    using I = decltype (F {} < F {});
+    constexpr int lanes = (int) (sizeof (F) / sizeof (float));
+    constexpr int perStep = lanes / 4;
+    const auto& clip = ColourSaturator::clipper();
+    const auto& tube = tubeConstants();
+    int i = from;
+    for (; i + perStep <= run.numSamples; i += perStep)
+    {
+        float* at = run.x + 4 * i;
+        F x, g, wt, ws;
+        __builtin_memcpy (&x, at, sizeof x);
+        bool anyTube = false, anySolid = false;
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            const int j = i + lane / 4;
+            g[lane] = run.gains[j];
+            wt[lane] = run.tube[j];
+            ws[lane] = run.solid[j];
+            anyTube = anyTube || run.tube[j] > 0.0f;
+            anySolid = anySolid || run.solid[j] > 0.0f;
+        }
+        const F v = g * x;
+        F y {};
+        if (anyTube)
+        {
+            const F shaped = wt * (tanhLanes (v + splat<F> (0.3f)) - splat<F> (tube.t)) * splat<F> (tube.n);
+            y = select ((I) (wt > splat<F> (0.0f)), shaped, y);
+        }
+        if (anySolid)
+            for (int lane = 0; lane < lanes; ++lane)
+                if (ws[lane] > 0.0f)
+                    y[lane] += ws[lane] * v[lane] / std::cbrt (1.0f + std::abs (v[lane] * v[lane] * v[lane]));
+        const F out = clipLanes (clip, y / g);
+        __builtin_memcpy (at, &out, sizeof out);
+    }
+    return i;
+}
+
+void shapeBaseline (const ShaperRun& run) noexcept
+{
+    shapeLanes<floattanh::F4> (run, 0);
+}
+
+__attribute__ ((target ("avx2"))) void shapeAvx2 (const ShaperRun& run) noexcept
+{
+    shapeLanes<floattanh::F4> (run, shapeLanes<floattanh::F8> (run, 0));
 }
 
 inline int colourIndexOf (float colour) noexcept
@@ -58,6 +129,16 @@ inline float driveGainOf (float drive) noexcept
 }
 } // namespace
 
+bool ColourSaturator::isAvailable (ShaperPath path) noexcept
+{
+    return path == ShaperPath::baseline || __builtin_cpu_supports ("avx2");
+}
+
+void ColourSaturator::setShaperPath (ShaperPath path) noexcept
+{
+    shaperPath = isAvailable (path) ? path : ShaperPath::baseline;
+}
+
 const SoftClipper& ColourSaturator::clipper() noexcept
 {
     static const SoftClipper c { std::pow (10.0f, -0.010000038f), std::pow (10.0f, -0.060000040f) };
@@ -66,6 +147,7 @@ const SoftClipper& ColourSaturator::clipper() noexcept
 
 ColourSaturator::ColourSaturator()
 {
+    shaperPath = isAvailable (ShaperPath::avx2) ? ShaperPath::avx2 : ShaperPath::baseline;
     tubeRamp.setCurrentAndTargetValue (0.0f);
     solidRamp.setCurrentAndTargetValue (0.0f);
     driveRamp.setCurrentAndTargetValue (0.0f);
@@ -233,28 +315,15 @@ void ColourSaturator::processChunk (float* const* channels, int numChannels, int
 
     oversampler.processUp (channels, numChannels, numSamples);
 
-    // The shapers, four oversampled samples (one base-rate sample) at a time.
-    using floattanh::F4;
-    const auto& tube = tubeConstants();
+    // The shapers, on as many oversampled samples at a time as the processor
+    // takes (the same bits on every path).
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        float* x = oversampler.upsampled (ch);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            float* four = x + 4 * i;
-            const float g = gains[i];
-            const F4 v = floattanh::splat (g) * F4 { four[0], four[1], four[2], four[3] };
-            F4 y {};
-            if (wt[i] > 0.0f)
-                y = floattanh::splat (wt[i]) * (tanh4 (v + floattanh::splat (0.3f)) - floattanh::splat (tube.t))
-                    * floattanh::splat (tube.n);
-            if (ws[i] > 0.0f)
-                for (int lane = 0; lane < 4; ++lane)
-                    y[lane] += ws[i] * v[lane] / std::cbrt (1.0f + std::abs (v[lane] * v[lane] * v[lane]));
-            const F4 out = clip4 (clip, y / floattanh::splat (g));
-            for (int lane = 0; lane < 4; ++lane)
-                four[lane] = out[lane];
-        }
+        const ShaperRun run { oversampler.upsampled (ch), gains, wt, ws, numSamples };
+        if (shaperPath == ShaperPath::avx2)
+            shapeAvx2 (run);
+        else
+            shapeBaseline (run);
     }
 
     oversampler.processDown (channels, numChannels, numSamples);

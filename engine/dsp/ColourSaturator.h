@@ -54,6 +54,17 @@ public:
 
     static const SoftClipper& clipper() noexcept;
 
+    // The shapers run on four lanes on every x86-64 processor and on eight
+    // where AVX2 is there (the widest available is chosen at construction);
+    // both give the same bits. For tests: pick one.
+    enum class ShaperPath
+    {
+        baseline,
+        avx2
+    };
+    static bool isAvailable (ShaperPath path) noexcept;
+    void setShaperPath (ShaperPath path) noexcept;
+
 private:
     void processChunk (float* const* channels, int numChannels, int numSamples) noexcept;
     void clearRunningState() noexcept;
@@ -78,5 +89,6 @@ private:
     std::array<int, maxChannels> delayIndex {};
 
     bool oversampledActive = false;
+    ShaperPath shaperPath = ShaperPath::baseline;
 };
 } // namespace k76

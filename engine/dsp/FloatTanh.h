@@ -3,105 +3,133 @@
 #include <cmath>
 #include <cstdint>
 
+// The eight-lane forms are only ever inlined into functions built for AVX2,
+// so no eight-lane value crosses a call between differently built code.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace k76
 {
-// Hyperbolic tangent of four floats at once, with the same result bits as the
-// C library's tanhf on this platform (glibc: tanh from expm1, with its
-// argument reduction, polynomial and final steps done in the same order
-// with the same float roundings), so a caller can swap one for the other
-// without changing its output. Lanes outside the common range (|x| under
-// 2^-20, 22 and above, NaN) are passed to std::tanh.
+// Hyperbolic tangent of four (or eight) floats at once, with the same result
+// bits as the C library's tanhf on this platform (glibc: tanh from expm1,
+// with its argument reduction, polynomial and final steps done in the same
+// order with the same float roundings), so a caller can swap one for the
+// other without changing its output. Lanes outside the common range (|x|
+// under 2^-20, 22 and above, NaN) are passed to std::tanh.
 namespace floattanh
 {
 using F4 = float __attribute__ ((vector_size (16)));
 using I4 = std::int32_t __attribute__ ((vector_size (16)));
+using F8 = float __attribute__ ((vector_size (32)));
+using I8 = std::int32_t __attribute__ ((vector_size (32)));
 
-inline F4 splat (float x) noexcept { return F4 { x, x, x, x }; }
-inline I4 splat (std::int32_t x) noexcept { return I4 { x, x, x, x }; }
-
-inline F4 select (I4 mask, F4 a, F4 b) noexcept
+template <typename V, typename T>
+[[gnu::always_inline]] inline V splat (T x) noexcept
 {
-    return (F4) (((I4) a & mask) | ((I4) b & ~mask));
+    return x - V {};
+}
+
+template <typename F, typename I>
+[[gnu::always_inline]] inline F select (I mask, F a, F b) noexcept
+{
+    return (F) (((I) a & mask) | ((I) b & ~mask));
 }
 
 // e^x - 1 for x in (-2, -2^-19] or [2, 44), reduced by k = x / ln 2.
-inline F4 expm1 (F4 x) noexcept
+template <typename F>
+[[gnu::always_inline]] inline F expm1 (F x) noexcept
 {
-    const F4 one = splat (1.0f), half = splat (0.5f);
-    const F4 ln2Hi = splat (6.9313812256e-01f), ln2Lo = splat (9.0580006145e-06f);
-    const F4 invLn2 = splat (1.4426950216e+00f);
-    const F4 q1 = splat (-3.3333335072e-02f), q2 = splat (1.5873016091e-03f), q3 = splat (-7.9365076090e-05f),
-             q4 = splat (4.0082177293e-06f), q5 = splat (-2.0109921195e-07f);
+    using I = decltype (F {} < F {});
+    const F one = splat<F> (1.0f), half = splat<F> (0.5f);
+    const F ln2Hi = splat<F> (6.9313812256e-01f), ln2Lo = splat<F> (9.0580006145e-06f);
+    const F invLn2 = splat<F> (1.4426950216e+00f);
+    const F q1 = splat<F> (-3.3333335072e-02f), q2 = splat<F> (1.5873016091e-03f),
+            q3 = splat<F> (-7.9365076090e-05f), q4 = splat<F> (4.0082177293e-06f),
+            q5 = splat<F> (-2.0109921195e-07f);
 
-    const I4 bits = (I4) x;
-    const I4 magnitude = bits & splat (0x7fffffff);
-    const I4 negative = bits < splat (0);
+    const I bits = (I) x;
+    const I magnitude = bits & splat<I> (0x7fffffff);
+    const I negative = bits < splat<I> (0);
 
     // Reduction: none up to ln 2 / 2, k = +-1 up to 1.5 ln 2, else rounded.
-    const I4 reduced = magnitude > splat (0x3eb17218);
-    const I4 near = magnitude < splat (0x3F851592);
-    const F4 rounding = select (negative, splat (-0.5f), half);
-    const I4 kFar = __builtin_convertvector(invLn2 * x + rounding, I4);
-    const I4 kNear = (negative & splat (-1)) | (~negative & splat (1));
-    I4 k = (near & kNear) | (~near & kFar);
+    const I reduced = magnitude > splat<I> (0x3eb17218);
+    const I near = magnitude < splat<I> (0x3F851592);
+    const F rounding = select (negative, splat<F> (-0.5f), half);
+    const I kFar = __builtin_convertvector(invLn2 * x + rounding, I);
+    const I kNear = (negative & splat<I> (-1)) | (~negative & splat<I> (1));
+    I k = (near & kNear) | (~near & kFar);
     k = k & reduced;
-    const F4 t = __builtin_convertvector(k, F4);
+    const F t = __builtin_convertvector(k, F);
     // For k = +-1 near the centre, t * ln2Hi is ln2Hi exactly, as the
     // library's own special case computes it.
-    const F4 hi = x - t * ln2Hi;
-    const F4 lo = t * ln2Lo;
-    const F4 xr = select (reduced, hi - lo, x);
-    const F4 c = (hi - xr) - lo;
+    const F hi = x - t * ln2Hi;
+    const F lo = t * ln2Lo;
+    const F xr = select (reduced, hi - lo, x);
+    const F c = (hi - xr) - lo;
 
-    const F4 hfx = half * xr;
-    const F4 hxs = xr * hfx;
-    const F4 r1 = one + hxs * (q1 + hxs * (q2 + hxs * (q3 + hxs * (q4 + hxs * q5))));
-    const F4 t3 = splat (3.0f) - r1 * hfx;
-    F4 e = hxs * ((r1 - t3) / (splat (6.0f) - xr * t3));
+    const F hfx = half * xr;
+    const F hxs = xr * hfx;
+    const F r1 = one + hxs * (q1 + hxs * (q2 + hxs * (q3 + hxs * (q4 + hxs * q5))));
+    const F t3 = splat<F> (3.0f) - r1 * hfx;
+    F e = hxs * ((r1 - t3) / (splat<F> (6.0f) - xr * t3));
 
-    const F4 unreduced = xr - (xr * e - hxs);
+    const F unreduced = xr - (xr * e - hxs);
 
     e = (xr * (e - c) - c);
     e -= hxs;
-    const F4 minusOne = half * (xr - e) - half;
-    const F4 plusOne = select (xr < splat (-0.25f), splat (-2.0f) * (e - (xr + half)), one + splat (2.0f) * (xr - e));
+    const F minusOne = half * (xr - e) - half;
+    const F plusOne = select (xr < splat<F> (-0.25f), splat<F> (-2.0f) * (e - (xr + half)), one + splat<F> (2.0f) * (xr - e));
 
-    const I4 scale = k << 23;
+    const I scale = k << 23;
     // k <= -2 or k > 56.
-    const F4 wide = (F4) ((I4) (one - (e - xr)) + scale) - one;
+    const F wide = (F) ((I) (one - (e - xr)) + scale) - one;
     // 2 <= k < 23: t = 1 - 2^-k, exact.
-    const F4 twoPowMinusK = (F4) ((splat (0x7f) - k) << 23);
-    const F4 small = (F4) ((I4) ((one - twoPowMinusK) - (e - xr)) + scale);
+    const F twoPowMinusK = (F) ((splat<I> (0x7f) - k) << 23);
+    const F small = (F) ((I) ((one - twoPowMinusK) - (e - xr)) + scale);
     // 23 <= k <= 56.
-    const F4 large = (F4) ((I4) ((xr - (e + twoPowMinusK)) + one) + scale);
+    const F large = (F) ((I) ((xr - (e + twoPowMinusK)) + one) + scale);
 
-    F4 y = select (k < splat (23), small, large);
-    y = select ((k <= splat (-2)) | (k > splat (56)), wide, y);
-    y = select (k == splat (1), plusOne, y);
-    y = select (k == splat (-1), minusOne, y);
-    y = select (k == splat (0), unreduced, y);
+    F y = select (k < splat<I> (23), small, large);
+    y = select ((k <= splat<I> (-2)) | (k > splat<I> (56)), wide, y);
+    y = select (k == splat<I> (1), plusOne, y);
+    y = select (k == splat<I> (-1), minusOne, y);
+    y = select (k == splat<I> (0), unreduced, y);
     return y;
 }
 } // namespace floattanh
 
-inline floattanh::F4 tanh4 (floattanh::F4 x) noexcept
+// F is floattanh::F4, or F8 in functions built for AVX2.
+template <typename F>
+[[gnu::always_inline]] inline F tanhLanes (F x) noexcept
 {
     using namespace floattanh;
-    const I4 bits = (I4) x;
-    const I4 magnitude = bits & splat (0x7fffffff);
-    const F4 absolute = (F4) magnitude;
-    const F4 one = splat (1.0f), two = splat (2.0f);
+    using I = decltype (F {} < F {});
+    constexpr int lanes = (int) (sizeof (F) / sizeof (float));
+    const I bits = (I) x;
+    const I magnitude = bits & splat<I> (0x7fffffff);
+    const F absolute = (F) magnitude;
+    const F one = splat<F> (1.0f), two = splat<F> (2.0f);
 
-    const I4 large = magnitude >= splat (0x3f800000);
-    const F4 t = expm1 (select (large, two * absolute, -two * absolute));
-    const F4 z = select (large, one - two / (t + two), -t / (t + two));
-    F4 y = (F4) ((I4) z ^ (bits & splat ((std::int32_t) 0x80000000)));
+    const I large = magnitude >= splat<I> (0x3f800000);
+    const F t = expm1 (select (large, two * absolute, -two * absolute));
+    const F z = select (large, one - two / (t + two), -t / (t + two));
+    F y = (F) ((I) z ^ (bits & splat<I> ((std::int32_t) 0x80000000)));
 
-    const I4 outside = (magnitude < splat (0x35800000)) | (magnitude >= splat (0x41b00000));
-    if (__builtin_expect ((outside[0] | outside[1] | outside[2] | outside[3]) != 0, 0))
-        for (int lane = 0; lane < 4; ++lane)
+    const I outside = (magnitude < splat<I> (0x35800000)) | (magnitude >= splat<I> (0x41b00000));
+    std::int32_t any = 0;
+    for (int lane = 0; lane < lanes; ++lane)
+        any |= outside[lane];
+    if (__builtin_expect (any != 0, 0))
+        for (int lane = 0; lane < lanes; ++lane)
             if (outside[lane] != 0)
                 y[lane] = std::tanh (x[lane]);
     return y;
 }
+
+inline floattanh::F4 tanh4 (floattanh::F4 x) noexcept
+{
+    return tanhLanes (x);
+}
 } // namespace k76
+
+#pragma GCC diagnostic pop

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 
 using k76::ColourSaturator;
@@ -478,4 +479,30 @@ TEST (ColourSaturator, DriveChangeOnATubeSineMakesNoClick)
 
     const double steady = std::max (k76test::largestStep (low.left, 200), k76test::largestStep (high.left, 200));
     EXPECT_LT (k76test::largestStep (glided.left, changeAt - 10, changeAt + span), steady * 1.05);
+}
+
+TEST (ColourSaturator, EveryShaperPathGivesTheSameBits)
+{
+    if (! ColourSaturator::isAvailable (ColourSaturator::ShaperPath::avx2))
+        GTEST_SKIP() << "no AVX2 on this processor";
+    // Loud and quiet pink noise through each colour, with character
+    // crossfades and drive glides on the way, in odd blocks.
+    auto x = k76test::pinkNoise (0.9, 30000, 5);
+    for (int i = 10000; i < 20000; ++i)
+        x[(size_t) i] *= 0.01f;
+    const auto schedule = [] (ColourSaturator& s, int start) {
+        const int step = (start / 4001) % 4;
+        s.update (step == 3 ? clean : (float) (step % 3), 20.0f + 25.0f * (float) step);
+    };
+    for (float colour : { tube, solidState })
+    {
+        ColourSaturator baseline, widest;
+        baseline.setShaperPath (ColourSaturator::ShaperPath::baseline);
+        widest.setShaperPath (ColourSaturator::ShaperPath::avx2);
+        const auto a = process (x, x, colour, 70.0f, schedule, 48000.0, 333, &baseline);
+        const auto b = process (x, x, colour, 70.0f, schedule, 48000.0, 333, &widest);
+        EXPECT_EQ (0, std::memcmp (a.left.data(), b.left.data(), a.left.size() * sizeof (float))) << colour;
+        EXPECT_EQ (0, std::memcmp (a.right.data(), b.right.data(), a.right.size() * sizeof (float))) << colour;
+        EXPECT_NE (a.left, x);
+    }
 }
