@@ -100,6 +100,9 @@ Tessara::Tessara (const k76::BuildSettings& buildSettings)
 {
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameterState.getParameter (k76::ids::bypass));
     jassert (bypassParameter != nullptr);
+    static_assert (std::tuple_size_v<decltype (rawValuesById)> == k76::ids::all.size());
+    for (size_t i = 0; i < rawValuesById.size(); ++i)
+        rawValuesById[i] = parameterState.getRawParameterValue (k76::ids::all[i]);
 
     setCeilingThreshold (-1.1f);
 
@@ -402,6 +405,10 @@ float Tessara::value (const char* id) const noexcept
 
 float Tessara::getRawValue (const char* id) const
 {
+    for (size_t i = 0; i < rawValuesById.size(); ++i)
+        if (k76::ids::all[i] == id && rawValuesById[i] != nullptr)
+            return rawValuesById[i]->load (std::memory_order_relaxed);
+
     if (auto* value = parameterState.getRawParameterValue (id))
         return value->load (std::memory_order_relaxed);
 

@@ -256,6 +256,9 @@ private:
     std::vector<std::pair<juce::String, bool>> soloMemory;
     k76::AudioTapFifo eqTap, deEsserTap, graphInputTap, graphOutputTap;
     std::vector<std::pair<juce::String, float>> fallbackValues;
+    // The parameters' raw values by position in ids::all, looked up once:
+    // the audio thread reads them by id pointer without a search by name.
+    std::array<std::atomic<float>*, 47> rawValuesById {}; // as many as ids::all
     juce::AudioProcessorValueTreeState parameterState;
     k76::PresetSelector presetSelector { makePresetSelector() };
     juce::AudioParameterBool* bypassParameter = nullptr;

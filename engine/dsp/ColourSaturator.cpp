@@ -222,7 +222,7 @@ void ColourSaturator::snapToParameters (float colour, float drive) noexcept
         driveRamp.setCurrentAndTargetValue (std::clamp (drive, 0.0f, 100.0f));
 }
 
-float ColourSaturator::delaySample (int channel, float x) noexcept
+inline float ColourSaturator::delaySample (int channel, float x) noexcept
 {
     if (latency <= 0)
         return x;

@@ -96,10 +96,4 @@ double SeriesTable::current (double v, int& hint) const noexcept
     return between (v, j);
 }
 
-double SeriesTable::between (double v, int j) const noexcept
-{
-    const double v0 = voltages[(size_t) j - 1], v1 = voltages[(size_t) j];
-    const double i0 = currents[(size_t) j - 1], i1 = currents[(size_t) j];
-    return i0 + (i1 - i0) * (v - v0) / (v1 - v0);
-}
 } // namespace k76::DiodeModel

@@ -55,7 +55,12 @@ public:
     double currentAt (int i) const { return currents[(size_t) i]; }
 
 private:
-    double between (double v, int j) const noexcept;
+    double between (double v, int j) const noexcept
+    {
+        const double v0 = voltages[(size_t) j - 1], v1 = voltages[(size_t) j];
+        const double i0 = currents[(size_t) j - 1], i1 = currents[(size_t) j];
+        return i0 + (i1 - i0) * (v - v0) / (v1 - v0);
+    }
 
     std::array<double, numPoints> voltages {};
     std::array<double, numPoints> currents {};
