@@ -22,6 +22,23 @@ using F4 = float __attribute__ ((vector_size (16)));
 using I4 = std::int32_t __attribute__ ((vector_size (16)));
 using F8 = float __attribute__ ((vector_size (32)));
 using I8 = std::int32_t __attribute__ ((vector_size (32)));
+using U4 = std::uint32_t __attribute__ ((vector_size (16)));
+using U8 = std::uint32_t __attribute__ ((vector_size (32)));
+
+template <typename I>
+struct Unsigned;
+template <>
+struct Unsigned<I4>
+{
+    using type = U4;
+};
+template <>
+struct Unsigned<I8>
+{
+    using type = U8;
+};
+template <typename I>
+using UnsignedOf = typename Unsigned<I>::type;
 
 template <typename V, typename T>
 [[gnu::always_inline]] inline V splat (T x) noexcept
@@ -80,14 +97,17 @@ template <typename F>
     const F minusOne = half * (xr - e) - half;
     const F plusOne = select (xr < splat<F> (-0.25f), splat<F> (-2.0f) * (e - (xr + half)), one + splat<F> (2.0f) * (xr - e));
 
-    const I scale = k << 23;
+    // Exponent arithmetic on the bits, unsigned so that the lanes a select
+    // drops may wrap freely.
+    using U = UnsignedOf<I>;
+    const U scale = (U) k << 23;
     // k <= -2 or k > 56.
-    const F wide = (F) ((I) (one - (e - xr)) + scale) - one;
+    const F wide = (F) ((U) (one - (e - xr)) + scale) - one;
     // 2 <= k < 23: t = 1 - 2^-k, exact.
-    const F twoPowMinusK = (F) ((splat<I> (0x7f) - k) << 23);
-    const F small = (F) ((I) ((one - twoPowMinusK) - (e - xr)) + scale);
+    const F twoPowMinusK = (F) ((splat<U> (0x7fu) - (U) k) << 23);
+    const F small = (F) ((U) ((one - twoPowMinusK) - (e - xr)) + scale);
     // 23 <= k <= 56.
-    const F large = (F) ((I) ((xr - (e + twoPowMinusK)) + one) + scale);
+    const F large = (F) ((U) ((xr - (e + twoPowMinusK)) + one) + scale);
 
     F y = select (k < splat<I> (23), small, large);
     y = select ((k <= splat<I> (-2)) | (k > splat<I> (56)), wide, y);
