@@ -1022,6 +1022,25 @@ template <typename ProcessFrame, typename Reset>
 void runStage (juce::SmoothedValue<float>& ramp, bool& active, Reset&& reset, ProcessFrame&& processFrame, float* left,
                float* right, int from, int to, float& meterMax, float* tapBefore, float* tapAfter) noexcept
 {
+    // Fully on and settled (the common case): no ramp, reset or crossfade
+    // to look at per frame; the ramp would give its target every frame.
+    if (active && ! ramp.isSmoothing() && ramp.getTargetValue() >= 1.0f)
+    {
+        const float b = ramp.getTargetValue();
+        for (int i = from; i < to; ++i)
+        {
+            float& L = left[i];
+            float& R = right[i];
+            if (tapBefore != nullptr)
+                tapBefore[i] = (L + R) * 0.5f;
+            const float reading = processFrame (L, R, i);
+            meterMax = std::max (meterMax, reading * b);
+            if (tapAfter != nullptr)
+                tapAfter[i] = (L + R) * 0.5f;
+        }
+        return;
+    }
+
     for (int i = from; i < to; ++i)
     {
         const bool moving = ramp.isSmoothing();
