@@ -14,8 +14,8 @@ using namespace k76test;
 
 TEST_F (PluginHost, EditorOpensAtItsNaturalSizeAndShowsTheChain)
 {
-    // Test programs share the display: the pointer lock also keeps the
-    // windows of other tests out of this picture.
+    // Where test programs share one display (run by hand, outside CTest), the
+    // pointer lock keeps the windows of other tests out of this picture.
     const kittest::PointerLock display;
     ignoreXErrors();
     const auto speech = k76test::speech (48000.0, 0.5f);
@@ -23,12 +23,8 @@ TEST_F (PluginHost, EditorOpensAtItsNaturalSizeAndShowsTheChain)
 
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
-    plugin->enableAllBuses();
-    plugin->prepareToPlay (48000.0, 512);
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    auto editor = openEditor (*plugin);
     ASSERT_NE (editor, nullptr);
-    ignoreXErrors();
     EXPECT_EQ (editor->getWidth(), 1488); // a first start: no window settings yet
     EXPECT_EQ (editor->getHeight(), 632);
 

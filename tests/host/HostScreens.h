@@ -23,6 +23,17 @@ inline void ignoreXErrors()
         set ([] (void*, void*) { return 0; });
 }
 
+// Readies a loaded plug-in for stereo 48 kHz blocks of 512 and opens its
+// editor, as a host does before it shows the editor's window.
+inline std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstance& plugin)
+{
+    plugin.enableAllBuses();
+    plugin.prepareToPlay (48000.0, 512);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    ignoreXErrors(); // the plug-in's own windows have connected to the display by now
+    return editor;
+}
+
 // Runs the message loop for a while, processing speech through the plug-in
 // in real time (stereo, 48 kHz, 512-sample blocks) so that its meters move;
 // position carries on from one call to the next.

@@ -27,8 +27,9 @@ bool isBlack (const juce::Image& image, juce::Point<int> p) { return (image.getP
 
 TEST_F (PluginHost, EditorOpensInTheSlimViewAndAHeaderOpensThePopup)
 {
-    // Test programs share the display: the pointer lock keeps the windows and
-    // the pointer of other tests out of these pictures and clicks.
+    // Where test programs share one display (run by hand, outside CTest), the
+    // pointer lock keeps the windows and pointer of other tests out of these
+    // pictures and clicks.
     const kittest::PointerLock display;
     storeSlimView();
     ignoreXErrors();
@@ -37,12 +38,8 @@ TEST_F (PluginHost, EditorOpensInTheSlimViewAndAHeaderOpensThePopup)
 
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
-    plugin->enableAllBuses();
-    plugin->prepareToPlay (48000.0, 512);
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    auto editor = openEditor (*plugin);
     ASSERT_NE (editor, nullptr);
-    ignoreXErrors();
     EXPECT_EQ (editor->getWidth(), 1420);
     EXPECT_EQ (editor->getHeight(), 150);
 

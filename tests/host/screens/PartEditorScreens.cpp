@@ -25,12 +25,8 @@ TEST_F (PartHost, EachEditorOpensAtItsNaturalSizeAndShowsItsStage)
         SCOPED_TRACE (build.name);
         auto plugin = load (describe (build.name));
         ASSERT_NE (plugin, nullptr);
-        plugin->enableAllBuses();
-        plugin->prepareToPlay (48000.0, 512);
-
-        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        auto editor = openEditor (*plugin);
         ASSERT_NE (editor, nullptr);
-        ignoreXErrors();
         // A first opening: no window settings yet.
         EXPECT_EQ (editor->getWidth(), build.contentWidth);
         EXPECT_EQ (editor->getHeight(), 672);
