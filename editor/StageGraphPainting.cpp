@@ -2,6 +2,7 @@
 // legends, then per frame the Clarify zone, the spectra, the stage curves and
 // their labels, the frequency readout, the EQ dots and the FINE/SMOOTH switch.
 #include "editor/StageGraph.h"
+#include "editor/StageViewDrawing.h"
 
 #include "engine/ParameterIds.h"
 #include "engine/Tessara.h"
@@ -14,22 +15,14 @@
 namespace
 {
 using juce::Colour;
+using namespace stageview;
 
-const Colour white (0xffffffff);
-const Colour lightText (0xffe8e8ec);
-const Colour greyText (0xff8a8c94);
-const Colour dimText (0xff5c5e66);
 const Colour panel (0xff222328);
 const Colour labelGround (0xff1a1b1f);
 const Colour outline (0xff2e3036);
 const Colour backgroundColour (0xff0f1012);
 const Colour swatchGrey (0xffc8cad2);
 const Colour voiceOutFill (0xff2a2c33);
-const juce::String minusSign (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
-
-Colour alphaByte (Colour c, int byte) { return c.withAlpha ((juce::uint8) byte); }
-
-int nearest (float v) { return juce::roundToInt (v); }
 
 // Equal within an absolute 1.17549435e-38 or a relative 1.1920929e-07.
 bool sameScale (float a, float b)

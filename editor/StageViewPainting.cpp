@@ -2,6 +2,7 @@
 // name, on/off state, a small live drawing and a value; the LEVEL block the
 // input and output peak meters and the three dynamics thresholds.
 #include "editor/StageViewContent.h"
+#include "editor/StageViewDrawing.h"
 
 #include "engine/ParameterIds.h"
 #include "engine/Tapers.h"
@@ -16,16 +17,9 @@ namespace ids = k76::ids;
 namespace
 {
 using juce::Colour;
+using namespace stageview;
 
-const Colour white (0xffffffff);
 const Colour black (0xff000000);
-const Colour lightText (0xffe8e8ec);
-const Colour greyText (0xff8a8c94);
-const Colour dimText (0xff5c5e66);
-const juce::String minusSign (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
-
-Colour alphaByte (Colour c, int byte) { return c.withAlpha ((juce::uint8) byte); }
-int nearest (float v) { return juce::roundToInt (v); }
 juce::String signedInteger (int v) { return v < 0 ? minusSign + juce::String (-v) : juce::String (v); }
 } // namespace
 
