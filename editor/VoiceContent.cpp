@@ -3,6 +3,7 @@
 #include "editor/StageWindow.h"
 
 #include "engine/ParameterIds.h"
+#include "engine/Stages.h"
 #include "kit/kast/DrawingHelpers.h"
 #include "kit/kast/ThemeFonts.h"
 #include "kit/qev/ComponentProperties.h"

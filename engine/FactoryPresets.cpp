@@ -1,6 +1,7 @@
 #include "engine/FactoryPresets.h"
 
 #include "engine/ParameterIds.h"
+#include "engine/Stages.h"
 #include "engine/Tapers.h"
 
 #include <algorithm>
