@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Stages.h"
 #include "engine/Tessara.h"
 #include "kit/kast/LookAndFeel.h"
 
@@ -14,7 +15,7 @@ namespace colours
 inline constexpr juce::uint32 light = kast::colours::lightText;
 inline constexpr juce::uint32 grey = kast::colours::greyText;
 inline constexpr juce::uint32 dim = kast::colours::dimGrey;
-inline constexpr juce::uint32 teal = kast::colours::outputStage;
+inline constexpr juce::uint32 teal = k76::stages::accent (k76::StageKey::output);
 inline constexpr juce::uint32 unlit = kast::colours::unlitSegment;
 inline constexpr juce::uint32 green = kast::colours::green;
 inline constexpr juce::uint32 amber = kast::colours::amber;

@@ -18,15 +18,6 @@ constexpr float clarifyCentres[4] { 170.0f, 250.0f, 370.0f, 550.0f };
 constexpr const char* fineSetting = "stageViewFine";
 } // namespace
 
-const std::array<StageGraph::CurveStage, StageGraph::numCurveStages> StageGraph::curveStages { {
-    { "EXP", kast::colours::expanderStage, true },
-    { "COMP", kast::colours::compressorStage, true },
-    { "LIM", kast::colours::limiterStage, true },
-    { "CLARIFY", kast::colours::inputStage, false },
-    { "EQ", kast::colours::eqStage, false },
-    { "DE-ESS", kast::colours::deEsserStage, false },
-} };
-
 StageGraph::StageGraph (Tessara& p) : processor (p), dots (p.getParameterState())
 {
     inputSpectrum.fill (-90.0f);

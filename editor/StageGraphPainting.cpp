@@ -180,7 +180,7 @@ void StageGraph::drawBackground (juce::Graphics& g)
 
 void StageGraph::paintClarifyZone (juce::Graphics& g)
 {
-    const Colour colour (curveStages[clarifyStage].colour);
+    const Colour colour (curveStages[clarifyStage].colour());
     const float h = (float) getHeight();
     const float x1 = xOfFrequency (150.0f), x2 = xOfFrequency (600.0f);
     g.setGradientFill (juce::ColourGradient (colour.withAlpha (0.08f), 0.0f, 2.0f, colour.withAlpha (0.01f), 0.0f, h - 20.0f,
@@ -282,7 +282,7 @@ void StageGraph::paintStageCurves (juce::Graphics& g)
     for (int i = 0; i < numCurveStages; ++i)
     {
         const auto& stage = curveStages[(size_t) i];
-        const Colour colour (stage.colour);
+        const Colour colour (stage.colour());
         const float v = isLit (i) ? 1.0f : 0.15f;
         const bool isFocus = focus == i;
         const bool labelled = focus < 0 || isFocus;
@@ -431,7 +431,7 @@ void StageGraph::paintReadout (juce::Graphics& g)
     {
         const float gain = stageGain (i, f);
         if (std::abs (gain) >= 0.05f && isLit (i))
-            rows.push_back ({ curveStages[(size_t) i].name, gainText (gain) + " dB", Colour (curveStages[(size_t) i].colour) });
+            rows.push_back ({ curveStages[(size_t) i].name, gainText (gain) + " dB", Colour (curveStages[(size_t) i].colour()) });
     }
     if (focusStage() < 0)
         rows.push_back (
@@ -460,7 +460,7 @@ void StageGraph::paintReadout (juce::Graphics& g)
 
 void StageGraph::paintDots (juce::Graphics& g)
 {
-    const Colour eqColour (curveStages[eqStage].colour);
+    const Colour eqColour (curveStages[eqStage].colour());
     const int focus = focusStage();
     const float weight = focus == eqStage ? 1.0f : (focus < 0 ? 0.45f : 0.25f);
     const auto c = eqColour.withAlpha ((onAmount[eqStage] > 0.5f ? 1.0f : 0.6f) * weight);

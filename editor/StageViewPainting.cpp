@@ -372,7 +372,7 @@ void StageViewContent::paintLevelBlock (juce::Graphics& g, juce::Rectangle<int> 
             else
                 o *= 0.35f;
         }
-        const auto colour = Colour (StageGraph::curveStages[(size_t) t.stage].colour).withAlpha (o);
+        const auto colour = Colour (StageGraph::curveStages[(size_t) t.stage].colour()).withAlpha (o);
         g.setColour (colour);
         g.fillRect (juce::Rectangle<float> (u - 2.0f, t.y - thickness / 2.0f, 32.0f, thickness));
 

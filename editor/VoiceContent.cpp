@@ -266,7 +266,7 @@ void VoiceContent::timerCallback()
     const auto panels = stagePanels();
     for (size_t i = 0; i < panels.size(); ++i)
         if (panels[i] != nullptr)
-            panels[i]->setHighlighted (sameId (ids::stageSwitches[i], soloed)
+            panels[i]->setHighlighted (sameId (k76::stages::table[i].switchId, soloed)
                                        || (panels[i] == popupPanel && ! popupShowsLoudness));
     outputPanel.getStrip().setHighlighted (popupShowsLoudness || sameId (soloed, ids::loudnessOn));
 
@@ -452,8 +452,8 @@ VoiceContent::StageOrder VoiceContent::currentStageOrder() const
 void VoiceContent::setUpPanels()
 {
     const auto panels = stagePanels();
-    for (size_t i = 0; i < 5; ++i)
-        movablePanels[i] = panels[i + 1];
+    for (int id = 0; id < k76::stages::numMovable; ++id)
+        movablePanels[(size_t) id] = panels[(size_t) k76::stages::movable (id).key];
 
     inputPanel.setMargins (6);
     outputPanel.getStrip().setTopInset (6);
@@ -465,7 +465,7 @@ void VoiceContent::setUpPanels()
     for (size_t i = 0; i < panels.size(); ++i)
         if (auto* panel = panels[i])
         {
-            const char* id = ids::stageSwitches[i];
+            const char* id = k76::stages::table[i].switchId;
             panel->getLed().onAltClick = [this, id] { toggleSolo (id); };
         }
     outputPanel.getStrip().getLed().onAltClick = [this] { toggleSolo (ids::loudnessOn); };
@@ -482,6 +482,8 @@ void VoiceContent::setUpPanels()
 
 std::array<StagePanel*, 7> VoiceContent::stagePanels() const
 {
+    // By stage key: the table's stages up to OUTPUT (the loudness section is OUTPUT's).
+    static_assert ((int) k76::StageKey::output == 6 && (int) k76::StageKey::loudness == 7);
     auto* self = const_cast<VoiceContent*> (this);
     return { &self->inputPanel, &self->deEsserPanel, &self->expanderPanel, &self->compressorPanel,
              &self->eqPanel, &self->limiterPanel, &self->outputPanel };
@@ -491,11 +493,11 @@ StagePanel* VoiceContent::panelForStage (const char* switchId) const
 {
     if (switchId == nullptr)
         return nullptr;
-    const auto panels = stagePanels();
-    for (size_t i = 0; i < panels.size(); ++i)
-        if (sameId (ids::stageSwitches[i], switchId))
-            return panels[i];
-    return sameId (switchId, ids::loudnessOn) ? panels[6] : nullptr;
+    const auto* stage = k76::stages::withSwitch (switchId);
+    if (stage == nullptr)
+        return nullptr;
+    const auto key = stage->key == k76::StageKey::loudness ? k76::StageKey::output : stage->key;
+    return stagePanels()[(size_t) key];
 }
 
 int VoiceContent::panelWidth (const ModulePanel* panel) const
@@ -503,9 +505,9 @@ int VoiceContent::panelWidth (const ModulePanel* panel) const
     if (panel == nullptr)
         return 0;
     const auto panels = stagePanels();
-    if (panel == panels[0])
+    if (panel == panels[(size_t) k76::StageKey::input])
         return inputWidth;
-    if (panel == panels[6])
+    if (panel == panels[(size_t) k76::StageKey::output])
         return 134 + panel->getRightReserve();
     for (size_t i = 0; i < movablePanels.size(); ++i)
         if (panel == movablePanels[i])
@@ -522,10 +524,10 @@ std::array<StagePanel*, 7> VoiceContent::panelsInChainOrder (const StageOrder& o
 {
     const auto panels = stagePanels();
     std::array<StagePanel*, 7> chain {};
-    chain[0] = panels[0];
-    for (size_t k = 0; k < 5; ++k)
-        chain[k + 1] = order[k] >= 0 && order[k] < 5 ? movablePanels[(size_t) order[k]] : nullptr;
-    chain[6] = panels[6];
+    chain[0] = panels[(size_t) k76::StageKey::input];
+    for (size_t k = 0; k < order.size(); ++k)
+        chain[k + 1] = order[k] >= 0 && order[k] < k76::stages::numMovable ? movablePanels[(size_t) order[k]] : nullptr;
+    chain[6] = panels[(size_t) k76::StageKey::output];
     return chain;
 }
 

@@ -37,8 +37,10 @@ struct StageInfo
     int stageId;
     // Every parameter id of the stage starts with it; a one-stage build's prefix.
     const char* prefix;
-    // The stage's name where it is shown: panel and tile titles, Stage View boxes.
+    // The stage's name in capitals: tile, popup and header titles, Stage View boxes.
     const char* title;
+    // The stage's name as its panel's header gives it.
+    const char* name;
     const char* switchId;
     // The stage's accent colour (32-bit ARGB), wherever it is shown in its colour.
     juce::uint32 accent;
@@ -54,14 +56,14 @@ inline constexpr int numStages = 8;
 inline constexpr int numMovable = 5;
 
 inline constexpr std::array<StageInfo, numStages> table { {
-    { StageKey::input, -1, "input", "INPUT", ids::inputOn, 0xff9e8ed5 }, // also Clarify's colour
-    { StageKey::deEsser, 0, "deEsser", "DE-ESSER", ids::deEsserOn, 0xffc3a152 },
-    { StageKey::expander, 1, "expander", "EXPANDER", ids::expanderOn, 0xff63b482 },
-    { StageKey::compressor, 2, "compressor", "COMPRESSOR", ids::compressorOn, 0xff5da8cd },
-    { StageKey::eq, 3, "eq", "3-BAND EQ", ids::eqOn, 0xffd390af },
-    { StageKey::limiter, 4, "limiter", "LIMITER", ids::limiterOn, 0xffd29366 },
-    { StageKey::output, -1, "output", "OUTPUT", ids::outputOn, 0xff54b0a4 },
-    { StageKey::loudness, -1, "loudness", "LOUDNESS", ids::loudnessOn, 0xff54b0a4 }, // OUTPUT's section
+    { StageKey::input, -1, "input", "INPUT", "Input", ids::inputOn, 0xff9e8ed5 }, // also Clarify's colour
+    { StageKey::deEsser, 0, "deEsser", "DE-ESSER", "De-Esser", ids::deEsserOn, 0xffc3a152 },
+    { StageKey::expander, 1, "expander", "EXPANDER", "Expander", ids::expanderOn, 0xff63b482 },
+    { StageKey::compressor, 2, "compressor", "COMPRESSOR", "Compressor", ids::compressorOn, 0xff5da8cd },
+    { StageKey::eq, 3, "eq", "3-BAND EQ", "3-Band EQ", ids::eqOn, 0xffd390af },
+    { StageKey::limiter, 4, "limiter", "LIMITER", "Limiter", ids::limiterOn, 0xffd29366 },
+    { StageKey::output, -1, "output", "OUTPUT", "Output", ids::outputOn, 0xff54b0a4 },
+    { StageKey::loudness, -1, "loudness", "LOUDNESS", "Loudness", ids::loudnessOn, 0xff54b0a4 }, // OUTPUT's section
 } };
 
 constexpr const StageInfo& of (StageKey key) noexcept { return table[(std::size_t) key]; }
@@ -78,6 +80,16 @@ inline const StageInfo* withSwitch (const char* switchId) noexcept
     if (switchId != nullptr)
         for (const auto& s : table)
             if (std::strcmp (s.switchId, switchId) == 0)
+                return &s;
+    return nullptr;
+}
+
+// The stage with the prefix (a one-stage build's), or null.
+inline const StageInfo* withPrefix (const char* prefix) noexcept
+{
+    if (prefix != nullptr)
+        for (const auto& s : table)
+            if (std::strcmp (s.prefix, prefix) == 0)
                 return &s;
     return nullptr;
 }

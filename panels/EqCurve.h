@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioTapFifo.h"
+#include "engine/Stages.h"
 #include "kit/kast/LookAndFeel.h"
 #include "panels/BandSpectrum.h"
 #include "panels/EqDotControl.h"
@@ -19,7 +20,7 @@
 class EqCurve : public juce::Component
 {
 public:
-    static constexpr juce::uint32 accent = kast::colours::eqStage;
+    static constexpr juce::uint32 accent = k76::stages::accent (k76::StageKey::eq);
     static constexpr float hitRadius = 12.0f;
 
     EqCurve (juce::AudioProcessorValueTreeState& state, k76::AudioTapFifo& tap);

@@ -1,6 +1,7 @@
 #include "panels/LoudnessStrip.h"
 
 #include "engine/ParameterIds.h"
+#include "engine/Stages.h"
 #include "kit/kast/DrawingHelpers.h"
 #include "kit/kast/LookAndFeel.h"
 #include "kit/kast/ThemeFonts.h"
@@ -10,7 +11,7 @@
 
 namespace
 {
-constexpr juce::uint32 teal = kast::colours::outputStage;
+constexpr juce::uint32 teal = k76::stages::accent (k76::StageKey::loudness);
 constexpr juce::uint32 grey = 0xff8a8c94;
 constexpr juce::uint32 light = 0xffe8e8ec;
 constexpr juce::uint32 dim = 0xff5c5e66;

@@ -2,6 +2,7 @@
 
 #include "engine/ParameterIds.h"
 #include "engine/ParameterText.h"
+#include "engine/Stages.h"
 #include "kit/kast/DrawingHelpers.h"
 #include "kit/kast/LookAndFeel.h"
 #include "kit/kast/ThemeFonts.h"
@@ -16,7 +17,7 @@ constexpr juce::uint32 grey = 0xff8a8c94;
 constexpr juce::uint32 light = 0xffe8e8ec;
 constexpr juce::uint32 dim = 0xff5c5e66;
 constexpr juce::uint32 white = 0xffffffff;
-constexpr juce::uint32 teal = kast::colours::outputStage;
+constexpr juce::uint32 teal = k76::stages::accent (k76::StageKey::loudness);
 constexpr juce::uint32 green = 0xff4ade80;
 constexpr juce::uint32 red = 0xffef5b5b;
 constexpr juce::uint32 unlit = 0xff2a2b31;

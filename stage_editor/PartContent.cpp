@@ -32,24 +32,26 @@ juce::Rectangle<int> placeInRow (juce::Rectangle<int> row, int width, bool atRig
 }
 
 // The build's stage panel; none for the Loudness build, which shows the loudness strip.
-std::unique_ptr<StagePanel> createStagePanel (k76::PartPanel panel, Tessara& processor)
+std::unique_ptr<StagePanel> createStagePanel (k76::StageKey stage, Tessara& processor)
 {
+    using k76::StageKey;
     auto& state = processor.getParameterState();
-    switch (panel)
+    switch (stage)
     {
-        case k76::PartPanel::EqPanel:
+        case StageKey::eq:
             return std::make_unique<EqPanel> (processor);
-        case k76::PartPanel::DeEsserPanel:
+        case StageKey::deEsser:
             return std::make_unique<DeEsserPanel> (processor, state);
-        case k76::PartPanel::LimiterPanel:
+        case StageKey::limiter:
             return std::make_unique<LimiterPanel> (state);
-        case k76::PartPanel::InputPanel:
+        case StageKey::input:
             return std::make_unique<InputPanel> (state);
-        case k76::PartPanel::CompressorPanel:
+        case StageKey::compressor:
             return std::make_unique<CompressorPanel> (state);
-        case k76::PartPanel::ExpanderPanel:
+        case StageKey::expander:
             return std::make_unique<ExpanderPanel> (state);
-        case k76::PartPanel::LoudnessStrip:
+        case StageKey::output:
+        case StageKey::loudness:
             break;
     }
     return nullptr;
@@ -65,10 +67,10 @@ juce::Colour brighterByThirty (juce::Colour c)
 
 PartContent::PartContent (Tessara& p, const k76::PartSettings& s) : processor (p), settings (s)
 {
-    if (settings.panel == k76::PartPanel::LoudnessStrip)
+    if (settings.stage == k76::StageKey::loudness)
         loudnessStrip = std::make_unique<LoudnessStrip> (processor);
     else
-        stagePanel = createStagePanel (settings.panel, processor);
+        stagePanel = createStagePanel (settings.stage, processor);
 
     if (auto* panel = getPanel())
         addAndMakeVisible (panel);
@@ -162,7 +164,7 @@ void PartContent::paint (juce::Graphics& g)
 
     g.setColour (juce::Colour (0xff8a8c94));
     g.setFont (qev::UiFonts::font (8.0f, 2).withExtraKerningFactor (0.2f));
-    g.drawText (settings.stageLabel, juce::Rectangle<float> (textX, top + 22.0f, 120.0f, 12.0f), juce::Justification::centredLeft, false);
+    g.drawText (settings.stageLabel(), juce::Rectangle<float> (textX, top + 22.0f, 120.0f, 12.0f), juce::Justification::centredLeft, false);
 }
 
 void PartContent::timerCallback()

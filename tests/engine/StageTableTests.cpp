@@ -77,9 +77,7 @@ TEST (StageTable, EveryParameterButBypassBelongsToExactlyOneStage)
         StageKey key;
         int count;
     };
-    const Case cases[] = { { StageKey::input, 5 },      { StageKey::deEsser, 4 }, { StageKey::expander, 6 },
-                           { StageKey::compressor, 6 }, { StageKey::eq, 12 },     { StageKey::limiter, 5 },
-                           { StageKey::output, 3 },     { StageKey::loudness, 5 } };
+    const Case cases[] = { { StageKey::input, 5 }, { StageKey::deEsser, 4 }, { StageKey::expander, 6 }, { StageKey::compressor, 6 }, { StageKey::eq, 12 }, { StageKey::limiter, 5 }, { StageKey::output, 3 }, { StageKey::loudness, 5 } };
     int total = 0;
     for (const auto& c : cases)
     {
