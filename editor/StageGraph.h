@@ -2,6 +2,7 @@
 
 #include "editor/VoiceAnalyser.h"
 #include "engine/Stages.h"
+#include "engine/dsp/EqBands.h"
 #include "panels/EqDotControl.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -71,10 +72,7 @@ public:
     static constexpr int eqStage = stagegraph::curveIndexOf (k76::StageKey::eq);
     static constexpr int deEssStage = stagegraph::curveIndexOf (k76::StageKey::deEsser);
 
-    struct BandSetting
-    {
-        float frequency = 1000.0f, bandwidth = 1.0f, gain = 0.0f;
-    };
+    using BandSetting = k76::EqBands::BandSetting;
 
     explicit StageGraph (Tessara& processor);
     ~StageGraph() override;

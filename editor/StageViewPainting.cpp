@@ -7,6 +7,9 @@
 #include "engine/ParameterIds.h"
 #include "engine/Tapers.h"
 #include "engine/Tessara.h"
+#include "engine/dsp/Compressor.h"
+#include "engine/dsp/Expander.h"
+#include "engine/dsp/Limiter.h"
 #include "kit/kast/DrawingHelpers.h"
 #include "kit/kast/ThemeFonts.h"
 
@@ -70,23 +73,23 @@ StageViewContent::TransferCurve StageViewContent::transferCurve (int code, float
         const float t = processor.getRawValue (ids::expanderThreshold), ratio = processor.getRawValue (ids::expanderRatio),
                     range = processor.getRawValue (ids::expanderRange);
         c.threshold = t;
-        c.out = [=] (float in) { return in >= t ? in : in - std::min ((t - in) * (ratio - 1.0f), range); };
-        c.operating = (active && ratio > 1.0f) ? t - r / (ratio - 1.0f) : std::max (t, input);
+        c.out = [=] (float in) { return k76::ExpanderModel::transferDb (in, t, ratio, range); };
+        c.operating = (active && ratio > 1.0f) ? k76::ExpanderModel::levelAtReduction (r, t, ratio) : std::max (t, input);
     }
     else if (code == 2)
     {
         const float t = processor.getRawValue (ids::compressorThreshold), ratio = processor.getRawValue (ids::compressorRatio);
         c.threshold = t;
-        c.out = [=] (float in) { return in <= t ? in : t + (in - t) / ratio; };
-        c.operating = (active && ratio > 1.0f) ? t + r / (1.0f - 1.0f / ratio) : std::min (t, input);
+        c.out = [=] (float in) { return k76::CompressorModel::transferDb (in, t, ratio); };
+        c.operating = (active && ratio > 1.0f) ? k76::CompressorModel::levelAtReduction (r, t, ratio) : std::min (t, input);
     }
     else
     {
         const float t = processor.getRawValue (ids::limiterThreshold);
         const float slope = k76::ratioTaper (processor.getRawValue (ids::limiterRatio));
         c.threshold = t;
-        c.out = [=] (float in) { return in - std::max (in - t, 0.0f) * slope; };
-        c.operating = (active && slope > 0.01f) ? t + r / slope : std::min (t, input);
+        c.out = [=] (float in) { return k76::LimiterModel::transferDb (in, t, slope); };
+        c.operating = (active && slope > 0.01f) ? k76::LimiterModel::levelAtReduction (r, t, slope) : std::min (t, input);
     }
     return c;
 }

@@ -67,21 +67,7 @@ bool EqCurve::readParameters()
 
 float EqCurve::responseDb (float f) const noexcept
 {
-    double db = 0.0;
-    if (highPassOn)
-    {
-        const double r = std::pow ((double) f / highPassFrequency, 4.0);
-        db += 10.0 * std::log10 (r / (r + 1.0));
-    }
-    for (const auto& band : bands)
-    {
-        const auto gains = k76::EqBands::bandGains (band.gain, band.bandwidth);
-        const double u = (double) f / band.frequency;
-        const double x = (1.0 - u * u) / u;
-        const double a = gains.g1, b = gains.g2;
-        db += 10.0 * std::log10 ((a * a + x * x) / (b * b + x * x));
-    }
-    return (float) db;
+    return k76::EqBands::responseDb (f, bands, highPassOn, highPassFrequency);
 }
 
 juce::Rectangle<float> EqCurve::getPlotArea() const noexcept

@@ -2,6 +2,7 @@
 
 #include "engine/AudioTapFifo.h"
 #include "engine/Stages.h"
+#include "engine/dsp/EqBands.h"
 #include "kit/kast/LookAndFeel.h"
 #include "panels/BandSpectrum.h"
 #include "panels/EqDotControl.h"
@@ -67,10 +68,7 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
-    struct Band
-    {
-        float frequency = 1000.0f, bandwidth = 1.0f, gain = 0.0f;
-    };
+    using Band = k76::EqBands::BandSetting;
 
     void setHoverDot (int dot);
     float raw (const char* id) const noexcept;
