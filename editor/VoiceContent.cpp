@@ -6,6 +6,7 @@
 #include "engine/Stages.h"
 #include "kit/kast/DrawingHelpers.h"
 #include "kit/kast/ThemeFonts.h"
+#include "kit/kast/ZoomMenu.h"
 #include "kit/qev/ComponentProperties.h"
 #include "kit/qev/UiFonts.h"
 
@@ -35,8 +36,6 @@ struct StageWindowCloseMessage : juce::MessageManager::MessageBase
 };
 
 bool sameId (const char* a, const char* b) { return a != nullptr && b != nullptr && std::strcmp (a, b) == 0; }
-
-constexpr int zoomMenuIds[] { 50, 75, 90, 100, 125, 150, 200 };
 } // namespace
 
 VoiceContent::VoiceContent (Tessara& p)
@@ -327,18 +326,7 @@ void VoiceContent::updateViewButtons()
     slimButton.setToggleState (viewMode == 1, juce::dontSendNotification);
 }
 
-juce::PopupMenu VoiceContent::makeZoomMenu (double scale)
-{
-    juce::PopupMenu menu;
-    for (const int id : zoomMenuIds)
-    {
-        auto text = juce::String (id) + "%";
-        if (id == 100)
-            text << "   (default)";
-        menu.addItem (id, text, true, std::abs (scale * 100.0 - id) < 0.5);
-    }
-    return menu;
-}
+juce::PopupMenu VoiceContent::makeZoomMenu (double scale) { return kast::createZoomMenu (scale); }
 
 void VoiceContent::zoomMenuChosen (juce::Component::SafePointer<VoiceContent> content, int id)
 {

@@ -1,5 +1,6 @@
 #include "engine/Tessara.h"
 
+#include "engine/LoudnessTargets.h"
 #include "engine/ParameterIds.h"
 #include "engine/Stages.h"
 #include "kit/qev/XmlText.h"
@@ -15,8 +16,8 @@ namespace ids = k76::ids;
 
 namespace
 {
-constexpr float targetTable[4] = { -16.0f, -14.0f, -23.0f, -19.0f }; // Podcast, Streaming, Broadcast, Audiobook
-constexpr int audiobookTarget = 3;
+constexpr auto& targetTable = k76::targets::fixedLufs;
+constexpr int audiobookTarget = k76::targets::audiobook;
 constexpr int measureMode = 1;
 const juce::Identifier stageOrderProperty ("stageOrder");
 const juce::Identifier loudnessBaseProperty ("loudnessBase");

@@ -1,5 +1,6 @@
 #include "panels/LoudnessStrip.h"
 
+#include "engine/LoudnessTargets.h"
 #include "engine/ParameterIds.h"
 #include "engine/Stages.h"
 #include "kit/kast/DrawingHelpers.h"
@@ -19,7 +20,7 @@ constexpr juce::uint32 amber = 0xfff5a524;
 constexpr juce::uint32 green = 0xff4ade80;
 constexpr juce::uint32 red = 0xffef5b5b;
 
-constexpr int audiobookTarget = 3;
+constexpr int audiobookTarget = k76::targets::audiobook;
 constexpr float pulsePeriod = 1.2f;
 
 juce::Font font (float height, int weight, float kerning)

@@ -32,7 +32,7 @@ juce::Font font (float height, int weight, float kerning)
     return kast::ThemeFonts::condensedFont (height, weight).withExtraKerningFactor (kerning);
 }
 
-constexpr float rowLufs[] { -16.0f, -14.0f, -23.0f, -19.0f };
+constexpr auto& rowLufs = k76::targets::fixedLufs;
 } // namespace
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "engine/ParameterIds.h"
 #include "kit/kast/DrawingHelpers.h"
 #include "kit/kast/ThemeFonts.h"
+#include "kit/kast/ZoomMenu.h"
 #include "kit/qev/ComponentProperties.h"
 #include "kit/qev/UiFonts.h"
 #include "panels/CompressorPanel.h"
@@ -20,7 +21,6 @@ constexpr int bottomRowHeight = 32;
 constexpr int buttonHeight = 24;
 constexpr int zoomButtonWidth = 52;
 constexpr int bypassButtonWidth = 58;
-constexpr int zoomChoices[] = { 50, 75, 90, 100, 125, 150, 200 };
 
 // A button of fixed size at one end of a row; centred on what is left when
 // the row is shorter than the button.
@@ -204,11 +204,7 @@ void PartContent::showZoomMenu()
 
 juce::PopupMenu PartContent::createZoomMenu() const
 {
-    const double p = getScale ? getScale() * 100.0 : 100.0;
-    juce::PopupMenu menu;
-    for (const int n : zoomChoices)
-        menu.addItem (n, juce::String (n) + "%" + (n == 100 ? "   (default)" : ""), true, std::abs (p - n) < 0.5);
-    return menu;
+    return kast::createZoomMenu (getScale ? getScale() : 1.0);
 }
 
 PartContent* PartContent::findContent (juce::Component* component)
