@@ -1,5 +1,6 @@
 #include "editor/StageGraph.h"
 
+#include "engine/ParameterGesture.h"
 #include "engine/ParameterIds.h"
 #include "engine/Tessara.h"
 #include "engine/dsp/Clarify.h"
@@ -245,11 +246,7 @@ void StageGraph::mouseDoubleClick (const juce::MouseEvent& e)
     const int i = dotAt (e.position);
     if (i >= 0 && i < 3)
         if (auto* parameter = processor.getParameterState().getParameter (gainIds[i]))
-        {
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (parameter->getDefaultValue());
-            parameter->endChangeGesture();
-        }
+            k76::setAsCompleteGesture (*parameter, parameter->getDefaultValue());
     readParameters();
     repaint();
 }

@@ -7,6 +7,7 @@
 #include "engine/ParameterIds.h"
 #include "engine/Tessara.h"
 #include "kit/kast/DrawingHelpers.h"
+#include "kit/kast/LookAndFeel.h"
 #include "kit/kast/ThemeFonts.h"
 
 #include <cmath>
@@ -18,9 +19,9 @@ using juce::Colour;
 using namespace stageview;
 
 const Colour panel (0xff222328);
-const Colour labelGround (0xff1a1b1f);
-const Colour outline (0xff2e3036);
-const Colour backgroundColour (0xff0f1012);
+const Colour labelGround (kast::colours::valueBox);
+const Colour outline (kast::colours::boxOutline);
+const Colour backgroundColour (kast::colours::window);
 const Colour swatchGrey (0xffc8cad2);
 const Colour voiceOutFill (0xff2a2c33);
 

@@ -73,9 +73,9 @@ void StageViewContent::resized()
 
 void StageViewContent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff0f1012));
+    g.fillAll (juce::Colour (kast::colours::window));
 
-    g.setColour (juce::Colour (0xffe8e8ec));
+    g.setColour (juce::Colour (kast::colours::lightText));
     g.setFont (kast::ThemeFonts::captionFont (12.0f).boldened());
     g.drawText ("STAGE VIEW", titleBounds, juce::Justification::centredLeft, false);
 
@@ -94,9 +94,9 @@ void StageViewContent::paint (juce::Graphics& g)
     const auto pill = pillBounds.toFloat().withSizeKeepingCentre ((float) pillBounds.getWidth(), 20.0f);
     g.setColour (juce::Colour (0xff222328));
     g.fillRoundedRectangle (pill, 2.0f);
-    g.setColour (solo ? entryColour.withAlpha (0.8f) : juce::Colour (0xff2e3036));
+    g.setColour (solo ? entryColour.withAlpha (0.8f) : juce::Colour (kast::colours::boxOutline));
     g.drawRoundedRectangle ({ pill.getX() + 0.5f, pill.getY() + 0.5f, pill.getWidth() - 1.0f, 19.0f }, 2.0f, 1.0f);
-    g.setColour (solo ? entryColour : juce::Colour (0xff8a8c94));
+    g.setColour (solo ? entryColour : juce::Colour (kast::colours::greyText));
     g.setFont (kast::ThemeFonts::labelFont (10.5f));
     g.drawText (juce::String ("SOLO: ") + name, pill, juce::Justification::centred, false);
 
@@ -104,7 +104,7 @@ void StageViewContent::paint (juce::Graphics& g)
 
     g.setColour (juce::Colour (0xff222328));
     g.fillRoundedRectangle (rowBounds.toFloat(), 2.8f);
-    g.setColour (juce::Colour (0xff2e3036));
+    g.setColour (juce::Colour (kast::colours::boxOutline));
     g.drawRoundedRectangle (rowBounds.toFloat().reduced (0.5f), 2.8f, 1.0f);
 
     for (int i = 0; i < numBoxes; ++i)

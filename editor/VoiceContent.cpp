@@ -2,9 +2,11 @@
 
 #include "editor/StageWindow.h"
 
+#include "engine/ParameterGesture.h"
 #include "engine/ParameterIds.h"
 #include "engine/Stages.h"
 #include "kit/kast/DrawingHelpers.h"
+#include "kit/kast/LookAndFeel.h"
 #include "kit/kast/ThemeFonts.h"
 #include "kit/kast/ZoomMenu.h"
 #include "kit/qev/ComponentProperties.h"
@@ -66,12 +68,12 @@ VoiceContent::VoiceContent (Tessara& p)
     addAndMakeVisible (bypassButton);
     addAndMakeVisible (stageButton);
 
-    infoStrip.setColours (juce::Colour (0xffe9e5dc), juce::Colour (0xff8a8c94), juce::Colour (0xff2f3137),
-                          juce::Colour (0xff8a8c94), false);
+    infoStrip.setColours (juce::Colour (0xffe9e5dc), juce::Colour (kast::colours::greyText), juce::Colour (0xff2f3137),
+                          juce::Colour (kast::colours::greyText), false);
     infoStrip.repaint();
 
     bypassButton.getProperties().set (qev::props::voiceStyle, "listen");
-    kast::setArcColour (bypassButton, 0xfff5a524);
+    kast::setArcColour (bypassButton, kast::colours::amber);
     bypassButton.setClickingTogglesState (true);
     if (auto* bypass = processor.getParameterState().getParameter (ids::bypass))
         bypassAttachment = std::make_unique<juce::ButtonParameterAttachment> (*bypass, bypassButton);
@@ -81,7 +83,7 @@ VoiceContent::VoiceContent (Tessara& p)
                   "actually leaving.");
 
     stageButton.getProperties().set (qev::props::voiceStyle, "listen");
-    kast::setArcColour (stageButton, 0xffe8e8ec);
+    kast::setArcColour (stageButton, kast::colours::lightText);
     stageButton.onClick = [this] { setStageWindowOpen (stageWindow == nullptr); };
     qev::setHelp (stageButton, "Stage View",
                   "Opens a window that shows what each stage is doing to the voice as it happens. Move it anywhere, a "
@@ -91,7 +93,7 @@ VoiceContent::VoiceContent (Tessara& p)
     for (auto* b : { &fullButton, &slimButton })
     {
         b->getProperties().set (qev::props::voiceStyle, "segment");
-        qev::props::setColour (*b, qev::props::arcColour, juce::Colour (0xffe8e8ec));
+        qev::props::setColour (*b, qev::props::arcColour, juce::Colour (kast::colours::lightText));
     }
     fullButton.onClick = [this] { setViewMode (0); };
     slimButton.onClick = [this] { setViewMode (1); };
@@ -103,7 +105,7 @@ VoiceContent::VoiceContent (Tessara& p)
     updateViewButtons();
 
     zoomButton.getProperties().set (qev::props::voiceStyle, "listen");
-    kast::setArcColour (zoomButton, 0xff8a8c94);
+    kast::setArcColour (zoomButton, kast::colours::greyText);
     zoomButton.onClick = [this] { showZoomMenu(); };
     qev::setHelp (zoomButton, "Window Size",
                   "How big the window is drawn, as a percentage - from half size up to double. Pick 100% to put it back "
@@ -140,9 +142,9 @@ void VoiceContent::paint (juce::Graphics& g)
         return;
 
     const auto chain = chainBounds.toFloat();
-    g.setColour (juce::Colour (0xff1e1f24));
+    g.setColour (juce::Colour (kast::colours::chainArea));
     g.fillRoundedRectangle (chain, 6.4f);
-    g.setColour (juce::Colour (0xff2c2e34));
+    g.setColour (juce::Colour (kast::colours::chainAreaOutline));
     g.drawRoundedRectangle (chain.getX() + 0.5f, chain.getY() + 0.5f, chain.getWidth() - 1.0f, chain.getHeight() - 1.0f,
                             6.4f, 1.0f);
 
@@ -152,20 +154,20 @@ void VoiceContent::paint (juce::Graphics& g)
     const auto header = headerBounds;
     const auto drawn = kast::LogoPainter::draw (
         g, juce::Rectangle<float> ((float) header.getX() + 12.0f, (float) header.getY() + 19.0f, 140.0f, 20.0f),
-        juce::Colour (0xffe8e8ec));
+        juce::Colour (kast::colours::lightText));
     const int right = (int) std::ceil (drawn.getRight());
 
     const int separatorX = right + 14;
     const int separatorWidth = juce::jlimit (0, 1, header.getRight() - separatorX);
-    g.setColour (juce::Colour (0xff2e3036).brighter (0.3f));
+    g.setColour (juce::Colour (kast::colours::boxOutline).brighter (0.3f));
     g.fillRect (separatorX, header.getY() + 16, separatorWidth, 26);
 
-    g.setColour (juce::Colour (0xffe8e8ec));
+    g.setColour (juce::Colour (kast::colours::lightText));
     g.setFont (qev::UiFonts::displayFont (21.0f).withExtraKerningFactor (0.14f));
     g.drawText ("K-76", juce::Rectangle<int> (right + 30, header.getY() + 10, 240, 25), juce::Justification::centredLeft,
                 false);
 
-    g.setColour (juce::Colour (0xff8a8c94));
+    g.setColour (juce::Colour (kast::colours::greyText));
     g.setFont (qev::UiFonts::font (9.0f, 2).withExtraKerningFactor (0.22f));
     g.drawText ("TESSARA", juce::Rectangle<int> (right + 30, header.getY() + 35, 240, 13), juce::Justification::centredLeft,
                 false);
@@ -398,11 +400,7 @@ void VoiceContent::toggleSolo (const char* switchId)
             return;
         const float target = on ? 1.0f : 0.0f;
         if (std::abs (parameter->convertFrom0to1 (parameter->getValue()) - target) > 1.0e-6f)
-        {
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (target));
-            parameter->endChangeGesture();
-        }
+            k76::setAsCompleteGesture (*parameter, parameter->convertTo0to1 (target));
     };
 
     if (isSoloed (switchId))

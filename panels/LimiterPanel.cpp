@@ -3,6 +3,7 @@
 #include "engine/ParameterIds.h"
 #include "engine/Stages.h"
 #include "engine/dsp/Limiter.h"
+#include "kit/kast/LookAndFeel.h"
 #include "kit/qev/ComponentProperties.h"
 
 namespace ids = k76::ids;
@@ -13,8 +14,8 @@ LimiterPanel::LimiterPanel (juce::AudioProcessorValueTreeState& state)
       ratioKnob (state, ids::limiterRatio, "Ratio", accentColour, false),
       releaseKnob (state, ids::limiterRelease, "Release", accentColour, false),
       kneeButtons (state, ids::limiterKnee, { "SOFT", "HARD" }, accentColour, { 1, 0 }),
-      thresholdLights ({ { "BELOW", juce::Colour (0xff4ade80) },
-                         { "SOFT", juce::Colour (0xfffacc15) },
+      thresholdLights ({ { "BELOW", juce::Colour (kast::colours::green) },
+                         { "SOFT", juce::Colour (kast::colours::yellow) },
                          { "ABOVE", juce::Colour (accentColour) } }),
       knee (state.getRawParameterValue (ids::limiterKnee)),
       grMeter (kast::Meter::reduction, 1, {}),

@@ -2,6 +2,7 @@
 
 #include "engine/ParameterIds.h"
 #include "kit/kast/DrawingHelpers.h"
+#include "kit/kast/LookAndFeel.h"
 #include "kit/kast/ThemeFonts.h"
 #include "kit/kast/ZoomMenu.h"
 #include "kit/qev/ComponentProperties.h"
@@ -82,7 +83,7 @@ PartContent::PartContent (Tessara& p, const k76::PartSettings& s) : processor (p
     presetBar.setShowArrows (false);
 
     bypassButton.getProperties().set (qev::props::voiceStyle, "listen");
-    kast::setArcColour (bypassButton, 0xfff5a524);
+    kast::setArcColour (bypassButton, kast::colours::amber);
     bypassButton.setClickingTogglesState (true);
     if (auto* bypass = processor.getParameterState().getParameter (k76::ids::bypass))
         bypassAttachment = std::make_unique<juce::ButtonParameterAttachment> (*bypass, bypassButton);
@@ -90,7 +91,7 @@ PartContent::PartContent (Tessara& p, const k76::PartSettings& s) : processor (p
                   "Takes the plugin out, to hear the track as it arrived. It keeps working behind it, so switching back is instant and silent.");
 
     zoomButton.getProperties().set (qev::props::voiceStyle, "listen");
-    kast::setArcColour (zoomButton, 0xff8a8c94);
+    kast::setArcColour (zoomButton, kast::colours::greyText);
     zoomButton.onClick = [this] { showZoomMenu(); };
     qev::setHelp (zoomButton, "Window Size",
                   "How big the window is drawn, as a percentage - from half size up to double. Pick 100% to put it back where it started. Whatever you choose is remembered for next time.");
@@ -136,33 +137,33 @@ void PartContent::resized()
 
 void PartContent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff0f1012));
+    g.fillAll (juce::Colour (kast::colours::window));
 
     const auto box = panelBounds.toFloat();
-    g.setColour (juce::Colour (0xff1e1f24));
+    g.setColour (juce::Colour (kast::colours::chainArea));
     g.fillRoundedRectangle (box, 6.4f);
-    g.setColour (juce::Colour (0xff2c2e34));
+    g.setColour (juce::Colour (kast::colours::chainAreaOutline));
     g.drawRoundedRectangle (box.getX() + 0.5f, box.getY() + 0.5f, juce::jmax (0.0f, box.getWidth() - 1.0f),
                             juce::jmax (0.0f, box.getHeight() - 1.0f), 6.4f, 1.0f);
 
     const auto header = headerBounds.toFloat();
     const float hx = header.getX(), hy = header.getY(), hw = header.getWidth(), hh = header.getHeight();
-    const auto drawn = kast::LogoPainter::draw (g, { hx + 4.0f, hy + (hh - 15.0f) / 2.0f, 104.0f, 15.0f }, juce::Colour (0xffe8e8ec));
+    const auto drawn = kast::LogoPainter::draw (g, { hx + 4.0f, hy + (hh - 15.0f) / 2.0f, 104.0f, 15.0f }, juce::Colour (kast::colours::lightText));
 
     const float c = drawn.getRight() + 10.0f;
     const float d = juce::jmax (0.0f, hx + 4.0f + juce::jmax (0.0f, hw - 8.0f) - c);
     const float e = juce::jmin (d, 1.0f);
-    g.setColour (brighterByThirty (juce::Colour (0xff2e3036)));
+    g.setColour (brighterByThirty (juce::Colour (kast::colours::boxOutline)));
     g.fillRect (c + (e - 1.0f) / 2.0f, hy + (hh - 24.0f) / 2.0f, e, 24.0f);
 
     const float textX = c + e + juce::jmin (d - e, 10.0f);
     const float top = hy + (hh - 34.0f) / 2.0f;
 
-    g.setColour (juce::Colour (0xffe8e8ec));
+    g.setColour (juce::Colour (kast::colours::lightText));
     g.setFont (qev::UiFonts::displayFont (18.0f).withExtraKerningFactor (0.14f));
     g.drawText ("K-76", juce::Rectangle<float> (textX, top, 120.0f, 22.0f), juce::Justification::centredLeft, false);
 
-    g.setColour (juce::Colour (0xff8a8c94));
+    g.setColour (juce::Colour (kast::colours::greyText));
     g.setFont (qev::UiFonts::font (8.0f, 2).withExtraKerningFactor (0.2f));
     g.drawText (settings.stageLabel(), juce::Rectangle<float> (textX, top + 22.0f, 120.0f, 12.0f), juce::Justification::centredLeft, false);
 }

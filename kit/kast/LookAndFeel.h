@@ -33,6 +33,9 @@ inline constexpr juce::uint32 yellow = 0xfffacc15;
 inline constexpr juce::uint32 valueBox = 0xff1a1b1f;
 inline constexpr juce::uint32 boxOutline = 0xff2e3036;
 inline constexpr juce::uint32 unlitSegment = 0xff2a2b31;
+// The rounded area the stage panels and tiles sit in, and its outline.
+inline constexpr juce::uint32 chainArea = 0xff1e1f24;
+inline constexpr juce::uint32 chainAreaOutline = 0xff2c2e34;
 // Each stage's accent lives with the stage in the engine's stage table
 // (k76::stages), which every layer that shows a stage reads.
 } // namespace colours
