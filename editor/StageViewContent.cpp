@@ -16,7 +16,7 @@ StageViewContent::ChainEntry StageViewContent::chainEntry (int code) noexcept
     const auto& stage = code < 0 ? k76::stages::of (k76::StageKey::input)
                                  : (code < k76::stages::numMovable ? k76::stages::movable (code)
                                                                    : k76::stages::of (k76::StageKey::output));
-    return { stage.title, stage.accent, StageGraph::curveIndexOf (stage.key) };
+    return { stage.title, stage.accent, StageGraph::curveIndexOf (stage.key), stage.key };
 }
 
 StageViewContent::StageViewContent (Tessara& p) : chainCodes (readChainCodesOf (p)), processor (p), graph (p)
@@ -33,12 +33,12 @@ StageViewContent::~StageViewContent()
 
 std::array<int, StageViewContent::numBoxes> StageViewContent::readChainCodesOf (const Tessara& p)
 {
-    const int code = p.getStageOrderCode();
+    const auto order = p.decodeStageOrder();
     std::array<int, numBoxes> codes {};
-    codes[0] = -1;
-    for (int k = 0; k < 5; ++k)
-        codes[(size_t) k + 1] = (code >> (3 * k)) & 7;
-    codes[6] = 5;
+    codes[0] = -1; // INPUT
+    for (size_t k = 0; k < order.size(); ++k)
+        codes[k + 1] = order[k];
+    codes[6] = k76::stages::numMovable; // OUTPUT
     return codes;
 }
 
