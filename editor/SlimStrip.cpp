@@ -319,7 +319,7 @@ std::vector<Slim::Stage*> SlimStrip::tilesInOrder (const Tessara::StageOrder& or
 {
     std::vector<Slim::Stage*> tiles { inputTile.get() };
     for (int id : order)
-        tiles.push_back (stageTiles[(size_t) juce::jlimit (0, 4, id)].get());
+        tiles.push_back (stageTiles[(size_t) juce::jlimit (0, k76::stages::numMovable - 1, id)].get());
     tiles.push_back (outputTile.get());
     return tiles;
 }

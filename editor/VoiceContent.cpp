@@ -605,8 +605,10 @@ void VoiceContent::endDrag()
 
 int VoiceContent::movableWidth (int stageId)
 {
-    static constexpr int widths[5] { 168, 168, 168, 264, 168 };
-    return stageId >= 0 && stageId < 5 ? widths[stageId] : 0;
+    // Every movable panel is one column wide but the EQ's, which is wider.
+    if (stageId < 0 || stageId >= k76::stages::numMovable)
+        return 0;
+    return k76::stages::movable (stageId).key == k76::StageKey::eq ? 264 : 168;
 }
 
 std::array<juce::Rectangle<int>, 7> VoiceContent::panelSlots (const StageOrder& order, juce::Rectangle<int> bounds,

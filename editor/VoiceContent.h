@@ -137,7 +137,7 @@ public:
 
     juce::Rectangle<int> chainBounds, headerBounds, panelBounds, dragBandBounds;
     double lastTickMs = 0.0;
-    std::array<StagePanel*, 5> movablePanels {};
+    std::array<StagePanel*, k76::stages::numMovable> movablePanels {}; // by stage id
     StagePanel* draggedPanel = nullptr;
     int draggedStage = 0;
     int grabOffset = 0;
