@@ -358,10 +358,13 @@ void StageViewContent::paintLevelBlock (juce::Graphics& g, juce::Rectangle<int> 
         int stage;
         float y;
     };
+    const auto threshold = [this] (int curve, const char* id) {
+        return Threshold { StageGraph::curveStages[(size_t) curve].name, processor.getRawValue (id), curve, 0.0f };
+    };
     std::array<Threshold, 3> thresholds { {
-        { "LIM", processor.getRawValue (ids::limiterThreshold), StageGraph::limStage, 0.0f },
-        { "COMP", processor.getRawValue (ids::compressorThreshold), StageGraph::compStage, 0.0f },
-        { "EXP", processor.getRawValue (ids::expanderThreshold), StageGraph::expStage, 0.0f },
+        threshold (StageGraph::limStage, ids::limiterThreshold),
+        threshold (StageGraph::compStage, ids::compressorThreshold),
+        threshold (StageGraph::expStage, ids::expanderThreshold),
     } };
     for (auto& t : thresholds)
         t.y = yOf (t.value);
