@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libbenchmark-dev libebur128-dev
   # GUI tests, screenshots and test signals
   xvfb xauth imagemagick xdotool espeak-ng sox
+  # a window manager for the desktop tests, and the X tools they read it with
+  openbox wmctrl x11-utils
   # the loudness benchmark's reference (ffmpeg's loudnorm)
   ffmpeg
   # fuzzing and sanitizer runtimes
