@@ -113,4 +113,25 @@ bool click (juce::Point<int> screenPoint, int holdMs)
 bool type (const juce::String& text) { return succeeds ({ "xdotool", "type", "--delay", "40", text }); }
 
 bool key (const juce::String& keyName) { return succeeds ({ "xdotool", "key", keyName }); }
+
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    for (;;)
+    {
+        if (condition())
+            return true;
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        pump (20);
+    }
+}
+
+bool screenshot (juce::Rectangle<int> area, const juce::File& png)
+{
+    png.deleteFile();
+    const auto geometry = juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "+" + juce::String (area.getX()) + "+"
+                          + juce::String (area.getY());
+    return succeeds ({ "import", "-window", "root", "-crop", geometry, "+repage", png.getFullPathName() }) && png.existsAsFile();
+}
 } // namespace desktop

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <optional>
 
 // The desktop as a person sees it, through the X server's own tools
@@ -49,4 +50,11 @@ bool key (const juce::String& keyName);
 
 // Runs a command and returns what it printed (empty on failure).
 juce::String run (const juce::StringArray& command, int timeoutMs = 10000);
+
+// Runs the message loop until the condition holds or the time is up; returns
+// whether it held.
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 3000);
+// A picture of an area of the screen as the X server shows it (ImageMagick's
+// import), written as a PNG file.
+bool screenshot (juce::Rectangle<int> area, const juce::File& png);
 } // namespace desktop
