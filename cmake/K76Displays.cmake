@@ -18,5 +18,14 @@ endfunction()
 # manager (openbox), as users run the product, under the name prefix "wm.".
 function(k76_desktop_tests target label filter)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_PREFIX "wm." TEST_FILTER "${filter}"
-                       PROPERTIES LABELS "${label};desktop" ENVIRONMENT "K76_WINDOW_MANAGER=openbox")
+                       TEST_LIST ${target}_DESKTOP_TESTS PROPERTIES ENVIRONMENT "K76_WINDOW_MANAGER=openbox")
+  # gtest_discover_tests flattens a property's list into separate arguments
+  # (which breaks the whole set_tests_properties call), so the two labels are
+  # set afterwards, from the list of the tests it registered.
+  set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_desktop_labels.cmake)
+  file(WRITE ${labels_file}
+       "foreach(desktop_test IN LISTS ${target}_DESKTOP_TESTS)\n"
+       "  set_tests_properties(\"\${desktop_test}\" PROPERTIES LABELS \"${label};desktop\")\n"
+       "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()

@@ -51,6 +51,7 @@ bool onAspect (int w, int h, bool slim)
 
 TEST_P (PluginHostZoom, OpensAtTheStoredZoomsSizeAndADragKeepsTheAspect)
 {
+    ASSERT_EQ (desktop::windowManagerRunning(), desktop::windowManagerAsked()) << "a window manager asked for but not running, or the reverse";
     const auto& c = GetParam();
     juce::StringPairArray settings;
     settings.set (c.slim ? "zoom.K-76 Slim" : "zoom.K-76", c.zoom);
@@ -90,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P (StoredZooms, PluginHostZoom,
 // its rounded size.
 TEST_F (PartHost, TheEqEditorOpensAtItsStoredZoomsSize)
 {
+    ASSERT_EQ (desktop::windowManagerRunning(), desktop::windowManagerAsked()) << "a window manager asked for but not running, or the reverse";
     juce::StringPairArray settings;
     settings.set ("zoom.K-76 EQ", "1.37");
     storeWindowSettings (settings);

@@ -28,6 +28,7 @@ unsigned long viewableWindowNamed (const juce::String& title)
 
 TEST_F (PluginHost, TheSaveDialogTakesTypingAtOnce)
 {
+    ASSERT_EQ (desktop::windowManagerRunning(), desktop::windowManagerAsked()) << "a window manager asked for but not running, or the reverse";
     const kittest::PointerLock display;
     ignoreXErrors();
     auto plugin = load();

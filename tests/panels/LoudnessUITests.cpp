@@ -3,6 +3,7 @@
 #include "panels/PresetStore.h"
 #include "tests/panels/PanelTestSupport.h"
 #include "tests/panels/PresetTestSupport.h"
+#include "tests/support/Desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -428,6 +429,7 @@ void savePicture (const juce::Image& image, const juce::String& name)
 // same right edge, vertical centre and size of the text.
 TEST (LoudnessTargetList, TheTypedCustomNumberSitsWhereTheNumberIsShown)
 {
+    ASSERT_EQ (desktop::windowManagerRunning(), desktop::windowManagerAsked()) << "a window manager asked for but not running, or the reverse";
     const juce::Colour strip (0xff222328), valueBox (0xff1a1b1f);
     for (const int selected : { 0, 4 })
     {

@@ -73,6 +73,7 @@ struct DialogCase
 
 TEST (PresetDialogTyping, TheNameFieldTakesTypingAtOnce)
 {
+    ASSERT_EQ (desktop::windowManagerRunning(), desktop::windowManagerAsked()) << "a window manager asked for but not running, or the reverse";
     const DialogCase cases[] = {
         { "Save Preset", true, "Default", "preset-save-typed" },
         { "Rename Preset", false, "Old", "preset-rename-typed" },

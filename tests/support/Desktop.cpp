@@ -134,4 +134,6 @@ bool screenshot (juce::Rectangle<int> area, const juce::File& png)
                           + juce::String (area.getY());
     return succeeds ({ "import", "-window", "root", "-crop", geometry, "+repage", png.getFullPathName() }) && png.existsAsFile();
 }
+
+bool windowManagerAsked() { return juce::SystemStats::getEnvironmentVariable ("K76_WINDOW_MANAGER", {}).isNotEmpty(); }
 } // namespace desktop

@@ -57,4 +57,7 @@ bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 3000);
 // A picture of an area of the screen as the X server shows it (ImageMagick's
 // import), written as a PNG file.
 bool screenshot (juce::Rectangle<int> area, const juce::File& png);
+// True when the test was asked to run under a window manager
+// (K76_WINDOW_MANAGER set); a test can check that one really runs.
+bool windowManagerAsked();
 } // namespace desktop
