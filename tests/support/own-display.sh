@@ -34,17 +34,26 @@ export DISPLAY=":$number"
 case "${K76_WINDOW_MANAGER:-}" in
   "") ;;
   openbox)
-    openbox --sm-disable >"$folder/openbox.log" 2>&1 &
-    manager=$!
-    # A window manager announces itself on the root window.
+    # A window manager announces itself on the root window. Under a heavy
+    # load openbox now and then fails to open a display that has just
+    # started: it gets a few more tries.
     ready=
-    for _ in $(seq 1 500); do
-      if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-        ready=1
-        break
-      fi
-      kill -0 "$manager" 2>/dev/null || break
-      sleep 0.01
+    for _ in 1 2 3 4 5; do
+      openbox --sm-disable >"$folder/openbox.log" 2>&1 &
+      manager=$!
+      for _ in $(seq 1 1000); do
+        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+          ready=1
+          break
+        fi
+        kill -0 "$manager" 2>/dev/null || break
+        sleep 0.01
+      done
+      [ -n "$ready" ] && break
+      kill "$manager" 2>/dev/null
+      wait "$manager" 2>/dev/null
+      manager=
+      sleep 0.2
     done
     if [ -z "$ready" ]; then
       echo "own-display: openbox did not start" >&2
