@@ -234,7 +234,7 @@ private:
 
     static constexpr int ceilingLookAhead = k76::LoudnessSection::lookAhead;
     static constexpr int maxInputLatency = k76::InputStage::maxLatency;
-    static constexpr int dryRingFrames = 48;
+    static constexpr int dryRingFrames = maxInputLatency + ceilingLookAhead; // 48
 
     const k76::BuildSettings& build;
 
