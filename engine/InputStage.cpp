@@ -1,10 +1,12 @@
 #include "engine/InputStage.h"
 
+#include "engine/ParameterIds.h"
+
 #include <utility>
 
 namespace k76
 {
-InputStage::InputStage()
+InputStage::InputStage (const ParameterSource& source) : parameters (source)
 {
     colour.prepare (44100.0, 512, 2);
     latencySamples = juce::jlimit (0, maxLatency, colour.getLatencySamples());
@@ -32,20 +34,11 @@ void InputStage::reset() noexcept
     clarify.reset();
 }
 
-void InputStage::setParameters (bool on, float trimDb, float clarifyPercent, float colourIndex, float drive) noexcept
-{
-    inputOnRamp.setTargetValue (on ? 1.0f : 0.0f);
-    trimGain.setTargetValue (std::pow (10.0f, trimDb / 20.0f));
-    clarifyAmount = juce::jlimit (0.0f, 1.0f, clarifyPercent * 0.01f);
-    colourValue = colourIndex;
-    driveValue = drive;
-}
-
 void InputStage::snapToTargets() noexcept
 {
     inputOnRamp.setCurrentAndTargetValue (inputOnRamp.getTargetValue());
     trimGain.setCurrentAndTargetValue (trimGain.getTargetValue());
-    colour.snapToParameters (colourValue, driveValue);
+    colour.snapToParameters (parameters.value (ids::inputColour), parameters.value (ids::inputDrive));
 }
 
 void InputStage::process (juce::AudioBuffer<float>& chunk, int numChannels, int n, ClarifyReading& reading) noexcept
@@ -115,7 +108,7 @@ void InputStage::process (juce::AudioBuffer<float>& chunk, int numChannels, int 
             juce::FloatVectorOperations::multiply (ch[c], trimGain.getTargetValue(), n);
     }
 
-    clarify.setAmount (clarifyAmount);
+    clarify.setAmount (juce::jlimit (0.0f, 1.0f, parameters.value (ids::inputClarify) * 0.01f));
     for (int i = 0; i < n; ++i)
     {
         float l = ch[0][i];
@@ -136,7 +129,7 @@ void InputStage::process (juce::AudioBuffer<float>& chunk, int numChannels, int 
         }
     }
 
-    colour.update (colourValue, driveValue);
+    colour.update (parameters.value (ids::inputColour), parameters.value (ids::inputDrive));
     colour.process (chunk.getArrayOfWritePointers(), numChannels, n);
 
     if (inputMoving)

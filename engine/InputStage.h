@@ -1,9 +1,12 @@
 #pragma once
 
+#include "engine/ParameterSource.h"
 #include "engine/dsp/Clarify.h"
 #include "engine/dsp/ColourSaturator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
 
 // The chain's first stage, INPUT: trim, Clarify, then colour and drive,
 // crossfaded with its dry side by its on ramp. Its dry side always runs
@@ -17,14 +20,19 @@ public:
     static constexpr int maxLatency = ColourSaturator::maxLatency;
 
     // The latency at the default rate is known before the first preparation.
-    InputStage();
+    explicit InputStage (const ParameterSource& parameters);
 
     void prepare (double sampleRate, int maxBlock);
     // The host's reset: colour (with its oversampler) and Clarify.
     void reset() noexcept;
 
-    // Once per chunk, from the parameter values in real units.
-    void setParameters (bool on, float trimDb, float clarifyPercent, float colourIndex, float drive) noexcept;
+    // Once per chunk: the on switch and the trim in dB. Clarify and the
+    // colour read their parameters only in chunks where INPUT runs.
+    void setParameters (bool on, float trimDb) noexcept
+    {
+        inputOnRamp.setTargetValue (on ? 1.0f : 0.0f);
+        trimGain.setTargetValue (std::pow (10.0f, trimDb / 20.0f));
+    }
     // The on ramp, the trim and the colour at their targets (after preparation).
     void snapToTargets() noexcept;
     // Runs again from cleared state the next time it is on.
@@ -46,14 +54,13 @@ public:
     void process (juce::AudioBuffer<float>& chunk, int numChannels, int numSamples, ClarifyReading& reading) noexcept;
 
 private:
+    const ParameterSource& parameters;
+
     ColourSaturator colour;
     ClarifyProcessor clarify;
 
     juce::SmoothedValue<float> inputOnRamp;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> trimGain { 1.0f };
-    float clarifyAmount = 0.0f;
-    float colourValue = 0.0f;
-    float driveValue = 0.0f;
 
     bool inputActive = false;
     juce::AudioBuffer<float> inputDry;

@@ -25,13 +25,6 @@ void OutputStage::reset() noexcept
     phaseAlign.statesZero = true;
 }
 
-void OutputStage::setParameters (bool on, bool alignOn, float levelDb) noexcept
-{
-    outputOnRamp.setTargetValue (on ? 1.0f : 0.0f);
-    phaseAlignRamp.setTargetValue (alignOn ? 1.0f : 0.0f);
-    outputGain.setTargetValue (std::pow (10.0f, levelDb / 20.0f));
-}
-
 void OutputStage::snapToTargets() noexcept
 {
     for (auto* r : { &outputOnRamp, &phaseAlignRamp })

@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cmath>
 #include <vector>
 
 // OUTPUT before the loudness section: the phase align all-pass around
@@ -20,7 +21,12 @@ public:
     void reset() noexcept;
 
     // Once per chunk, from the parameter values in real units.
-    void setParameters (bool on, bool alignOn, float levelDb) noexcept;
+    void setParameters (bool on, bool alignOn, float levelDb) noexcept
+    {
+        outputOnRamp.setTargetValue (on ? 1.0f : 0.0f);
+        phaseAlignRamp.setTargetValue (alignOn ? 1.0f : 0.0f);
+        outputGain.setTargetValue (std::pow (10.0f, levelDb / 20.0f));
+    }
     // The ramps and the level at their targets (after preparation).
     void snapToTargets() noexcept;
 

@@ -257,8 +257,7 @@ void Tessara::updateDspFromParameters() noexcept
     const char* stageSwitch[5] = { ids::deEsserOn, ids::expanderOn, ids::compressorOn, ids::eqOn, ids::limiterOn };
     for (int s = 0; s < 5; ++s)
         stageRamps[s].setTargetValue (on (stageSwitch[s]));
-    input.setParameters (on (ids::inputOn) > 0.0f, v (ids::inputTrim), v (ids::inputClarify), v (ids::inputColour),
-                         v (ids::inputDrive));
+    input.setParameters (on (ids::inputOn) > 0.0f, v (ids::inputTrim));
     output.setParameters (on (ids::outputOn) > 0.0f, on (ids::outputPhaseAlign) > 0.0f, v (ids::outputLevel));
     listenRamp.setTargetValue (on (ids::deEsserListen) * on (ids::deEsserOn));
     loudness.setOnTarget (on (ids::loudnessOn));
@@ -316,12 +315,7 @@ void Tessara::processChunk (juce::AudioBuffer<float>& chunk, bool markedSilent) 
         meters.inputPeak[c] = markedSilent ? 0.0f : chunk.getMagnitude (c, 0, n);
     }
 
-    k76::InputStage::ClarifyReading clarifyReading;
-    input.process (chunk, numChannels, n, clarifyReading);
-    meters.clarifyRan = clarifyReading.ran;
-    for (int b = 0; b < 4; ++b)
-        meters.clarifyBands[b] = clarifyReading.bands[b];
-    meters.clarifyReduction = clarifyReading.reduction;
+    input.process (chunk, numChannels, n, meters.clarify);
 
     for (int c = 0; c < numChannels; ++c)
         meters.inputStagePeak[c] = chunk.getMagnitude (c, 0, n);

@@ -197,9 +197,7 @@ private:
         float inputStagePeak[2] {};
         float outputPeak[2] {};
         float stageMax[5] {};
-        float clarifyReduction = 0.0f;
-        float clarifyBands[4] {};
-        bool clarifyRan = false;
+        k76::InputStage::ClarifyReading clarify;
     };
     void publishChunkMeters (const ChunkMeters& chunk, bool feedOn) noexcept;
     void publishLatestValues() noexcept;
@@ -259,7 +257,7 @@ private:
     // Held while the state tree is copied, replaced or has a root property written.
     juce::CriticalSection stateLock;
 
-    k76::InputStage input; // trim, Clarify, colour and drive
+    k76::InputStage input { parameters }; // trim, Clarify, colour and drive
     k76::DeEsser deEsser;
     k76::ExpanderModel expander;
     k76::CompressorModel compressor;

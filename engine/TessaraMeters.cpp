@@ -56,14 +56,14 @@ void Tessara::publishChunkMeters (const ChunkMeters& chunk, bool feedOn) noexcep
     }
     for (int s = 0; s < 5; ++s)
         raiseMax (stageReductionOut[s], chunk.stageMax[s]);
-    raiseMax (clarifyReductionOut, chunk.clarifyReduction);
+    raiseMax (clarifyReductionOut, chunk.clarify.reduction);
 
     if (feedOn)
     {
         for (int s = 0; s < 5; ++s)
             raiseMax (viewStageReduction[s], chunk.stageMax[s]);
         for (int b = 0; b < 4; ++b)
-            viewClarifyBands[b].store (chunk.clarifyRan ? chunk.clarifyBands[b] : 0.0f);
+            viewClarifyBands[b].store (chunk.clarify.ran ? chunk.clarify.bands[b] : 0.0f);
         raiseMax (viewInputPeak, std::max (chunk.inputPeak[0], chunk.inputPeak[1]));
         raiseMax (viewOutputPeak, std::max (chunk.outputPeak[0], chunk.outputPeak[1]));
     }
