@@ -16,7 +16,10 @@ endfunction()
 
 # Runs the test cases the filter picks once more on a display with a window
 # manager (openbox), as users run the product, under the name prefix "wm.".
+# One label, "<label>-desktop" (ctest -L matches either word): the discovery
+# script flattens a list of labels into separate words, which would swallow
+# the ENVIRONMENT property after it.
 function(k76_desktop_tests target label filter)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_PREFIX "wm." TEST_FILTER "${filter}"
-                       PROPERTIES LABELS "${label};desktop" ENVIRONMENT "K76_WINDOW_MANAGER=openbox")
+                       PROPERTIES LABELS "${label}-desktop" ENVIRONMENT "K76_WINDOW_MANAGER=openbox")
 endfunction()

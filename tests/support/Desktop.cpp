@@ -114,3 +114,42 @@ bool type (const juce::String& text) { return succeeds ({ "xdotool", "type", "--
 
 bool key (const juce::String& keyName) { return succeeds ({ "xdotool", "key", keyName }); }
 } // namespace desktop
+
+namespace desktop
+{
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return condition();
+        pump (20);
+    }
+    return true;
+}
+
+std::optional<juce::Rectangle<int>> frameArea (unsigned long window)
+{
+    const auto area = clientArea (window);
+    if (! area)
+        return std::nullopt;
+    if (const auto frame = frameExtents (window))
+        return frame->addedTo (*area);
+    return area;
+}
+
+bool activate (unsigned long window)
+{
+    return succeeds ({ "wmctrl", "-i", "-a", hex (window) });
+}
+
+bool screenshot (juce::Rectangle<int> area, const juce::File& png)
+{
+    png.deleteFile();
+    const auto geometry = juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "+"
+                          + juce::String (area.getX()) + "+" + juce::String (area.getY());
+    return succeeds ({ "import", "-window", "root", "-crop", geometry, "+repage", png.getFullPathName() })
+           && png.existsAsFile();
+}
+} // namespace desktop

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <optional>
 
 // The desktop as a person sees it, through the X server's own tools
@@ -49,4 +50,19 @@ bool key (const juce::String& keyName);
 
 // Runs a command and returns what it printed (empty on failure).
 juce::String run (const juce::StringArray& command, int timeoutMs = 10000);
+} // namespace desktop
+
+namespace desktop
+{
+// Runs the message loop until the condition holds, for at most the timeout;
+// returns whether it holds.
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 3000);
+// The whole window as it stands on the screen: its own area with the frame
+// the window manager drew around it (the area alone while there is none).
+std::optional<juce::Rectangle<int>> frameArea (unsigned long window);
+// Brings a window to the front and gives it the focus, through the window
+// manager (as a click on its task-bar entry does).
+bool activate (unsigned long window);
+// An area of the screen as the X server shows it, written as a PNG file.
+bool screenshot (juce::Rectangle<int> area, const juce::File& png);
 } // namespace desktop
