@@ -180,14 +180,15 @@ void Popup::settlePlacement()
         // Wherever the window manager put it when it framed it, the popup
         // goes beside the owner's window.
         frameSeen = true;
-        settleTicksLeft = 30; // about a second from now
+        settleTicksLeft = 60; // about two seconds from now
         followOwner();
         return;
     }
     const auto now = getPosition();
     if (now == owner->getScreenPosition() + offsetFromOwner (frame->getTop()))
         return;
-    if (now == lastRequested || now == lastRequested.translated (frame->getLeft(), frame->getTop()))
+    if (now == lastRequested || now == lastRequested.translated (frame->getLeft(), frame->getTop())
+        || now == lastRequested.translated (-frame->getLeft(), -frame->getTop()))
         followOwner();
     else
         settleTicksLeft = 0;

@@ -93,9 +93,14 @@ void StageWindow::settlePlacement()
     // When it frames the window, the manager may also have put it somewhere
     // of its own choosing: the first time, any place of the same size counts
     // as the manager's doing.
+    // Later, the manager sometimes applies a request of ours once more after
+    // the window is in place, shifting it by the frame's top and left either
+    // way; a person's drag is not that exact.
     const auto now = getBounds();
     const auto shifted = requested.translated (frame->getLeft(), frame->getTop());
-    const bool ours = frameKnown ? (now == requested || now == shifted || now == placed)
+    const bool ours = frameKnown ? (now == requested || now == shifted || now == placed
+                                    || now == placed.translated (-frame->getLeft(), -frame->getTop())
+                                    || now == placed.translated (frame->getLeft(), frame->getTop()))
                                  : now.getWidth() == placed.getWidth() && now.getHeight() == placed.getHeight();
     if (! ours)
     {
@@ -105,7 +110,7 @@ void StageWindow::settlePlacement()
     if (! frameKnown)
     {
         frameKnown = true;
-        settleTicksLeft = 4;
+        settleTicksLeft = 8;
         if (keepFrameOnScreen)
             if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (placed))
                 placed = fitWithFrame (placed, *frame, display->userArea);
@@ -144,7 +149,7 @@ void StageWindow::timerCallback()
     if (settling)
     {
         settlePlacement();
-        // About a second after the frame is known, or two seconds without it
+        // About two seconds after the frame is known, or without it
         // (a window manager that never tells its frame).
         if (--settleTicksLeft <= 0)
             settling = false;

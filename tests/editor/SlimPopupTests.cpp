@@ -26,20 +26,11 @@ struct EditorWindow : juce::Component
         setBounds (screenBounds);
         addToDesktop (0);
         setVisible (true);
-        // A window manager takes a new window in and reports passing places
-        // meanwhile: the popup is shown beside a window that stands still.
-        // (It may also put it where it likes first: then it is moved back.)
+        // A window manager takes a new window in, perhaps somewhere else
+        // first: the popup is shown beside a window that stands still.
         if (desktop::windowManagerRunning())
         {
-            const auto standing = [&] {
-                return getScreenBounds() == screenBounds && desktop::clientArea (desktop::windowOf (*this)) == screenBounds;
-            };
-            for (int tries = 0; tries < 3 && ! (desktop::waitUntil (standing, 1000) && (desktop::pump (300), standing())); ++tries)
-            {
-                setBounds (screenBounds.translated (1, 0));
-                setBounds (screenBounds);
-            }
-            EXPECT_TRUE (standing());
+            EXPECT_TRUE (desktop::standsAt (*this, screenBounds));
         }
     }
     ~EditorWindow() override { removeFromDesktop(); }

@@ -27,10 +27,9 @@ struct SlimOnScreen : ::testing::Test
         editor->setTopLeftPosition (40, 800); // room above for a whole panel, even at 125%
         settle();
         if (desktop::windowManagerRunning()) // the window manager has taken the window in
-            EXPECT_TRUE (desktop::waitUntil ([&] {
-                return editor->getScreenPosition() == juce::Point<int> (40, 800)
-                       && desktop::clientArea (desktop::windowOf (*editor)) == editor->getScreenBounds();
-            }));
+        {
+            EXPECT_TRUE (desktop::standsAt (*editor, { 40, 800, editor->getWidth(), editor->getHeight() }));
+        }
         rig.log.clear();
     }
     void TearDown() override

@@ -53,7 +53,8 @@ protected:
         EXPECT_TRUE (desktop::waitUntil ([&] {
             const auto client = desktop::clientArea (id);
             return client && *client == window->getBounds() && storedBoundsText() == textOf (*client);
-        })) << "client " << desktop::clientArea (id).value_or (Rect()).toString() << ", stored " << storedBoundsText();
+        })) << "client "
+            << desktop::clientArea (id).value_or (Rect()).toString() << ", stored " << storedBoundsText();
         desktop::pump (600); // nothing moves any more, nothing is stored any more
         return id;
     }

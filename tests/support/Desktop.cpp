@@ -153,3 +153,25 @@ bool screenshot (juce::Rectangle<int> area, const juce::File& png)
            && png.existsAsFile();
 }
 } // namespace desktop
+
+namespace desktop
+{
+bool standsAt (juce::Component& window, juce::Rectangle<int> screenBounds)
+{
+    const auto standing = [&] {
+        return window.getScreenBounds() == screenBounds && clientArea (windowOf (window)) == screenBounds;
+    };
+    for (int tries = 0; tries < 3; ++tries)
+    {
+        if (waitUntil (standing, 1000))
+        {
+            pump (300);
+            if (standing())
+                return true;
+        }
+        window.setBounds (screenBounds.translated (1, 0));
+        window.setBounds (screenBounds);
+    }
+    return standing();
+}
+} // namespace desktop

@@ -66,3 +66,12 @@ bool activate (unsigned long window);
 // An area of the screen as the X server shows it, written as a PNG file.
 bool screenshot (juce::Rectangle<int> area, const juce::File& png);
 } // namespace desktop
+
+namespace desktop
+{
+// Waits until a top-level window without a title bar stands at these screen
+// bounds, as the component and as the X server see it. A window manager may
+// put a new window where it likes first (or report passing places while it
+// takes it in): then it is moved there once more, as a program would.
+bool standsAt (juce::Component& window, juce::Rectangle<int> screenBounds);
+} // namespace desktop
