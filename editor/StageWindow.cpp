@@ -50,6 +50,7 @@ StageWindow::StageWindow (Tessara& processor, juce::LookAndFeel* look, juce::Com
     requested = placed = initialBounds (editorScreenBounds);
     keepFrameOnScreen = placed != stored;
     setBounds (placed);
+    shownBounds = placed;
 
     settling = stageViewWindowManagerRunning();
     addToDesktop (getDesktopWindowStyleFlags());
@@ -75,7 +76,17 @@ bool StageWindow::isProcessInFront() { return stageViewProcessInFront(); }
 
 void StageWindow::storeBounds()
 {
-    qev::WindowSettings::setBounds (pluginName(), boundsSetting, settling ? placed : getBounds());
+    qev::WindowSettings::setBounds (pluginName(), boundsSetting, settling ? placed : shownBounds);
+}
+
+// The bounds worth keeping are those of the window the user sees. Once it is
+// hidden (closing hides it before it is deleted), the window manager lets go
+// of it and puts it back on the bare screen at its frame's corner, which the
+// window then reports as its place.
+void StageWindow::noteBounds()
+{
+    if (isVisible())
+        shownBounds = getBounds();
 }
 
 // Once the window manager has framed the window, its own area goes where it
@@ -123,6 +134,7 @@ void StageWindow::resized()
 {
     juce::DocumentWindow::resized();
     settlePlacement();
+    noteBounds();
     saveCountdown = 2;
 }
 
@@ -130,6 +142,7 @@ void StageWindow::moved()
 {
     juce::DocumentWindow::moved();
     settlePlacement();
+    noteBounds();
     saveCountdown = 2;
 }
 

@@ -60,6 +60,7 @@ private:
     void timerCallback() override;
     void storeBounds();
     void settlePlacement();
+    void noteBounds();
 
     StageViewContent content;
     juce::WeakReference<juce::Component> owner;
@@ -75,6 +76,7 @@ private:
     bool settling = false;
     bool frameKnown = false;
     int settleTicksLeft = 8;
+    juce::Rectangle<int> shownBounds; // while the window was visible
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageWindow)
 };

@@ -46,7 +46,11 @@ protected:
     {
         closeAsked = false;
         window = std::make_unique<StageWindow> (rig.processor, &look, nullptr, editor);
-        window->onClose = [this] { closeAsked = true; };
+        // As the editor does: hidden at once, deleted a moment later.
+        window->onClose = [this] {
+            closeAsked = true;
+            window->setVisible (false);
+        };
         const auto id = desktop::windowOf (*window);
         EXPECT_NE (id, 0u);
         EXPECT_TRUE (desktop::waitForFrameExtents (id).has_value());
@@ -64,6 +68,7 @@ protected:
     {
         ASSERT_TRUE (desktop::closeWithWindowManager (id));
         EXPECT_TRUE (desktop::waitUntil ([this] { return closeAsked; }));
+        desktop::pump (300); // the window manager lets go of the hidden window meanwhile
         window.reset();
     }
 
@@ -161,7 +166,8 @@ TEST_F (StageWindowOnDesktop, AMovedWindowComesBackWhereItWasMoved)
 TEST_F (StageWindowOnDesktop, OnTopOnlyWhileThisProcessIsInFront)
 {
     const auto id = open ({ 100, 100, 1488, 632 });
-    juce::ignoreUnused (id);
+    const auto where = desktop::clientArea (id).value_or (Rect());
+    const auto text = storedBoundsText();
 
     // Another program's window comes to the front.
     juce::ChildProcess other;
@@ -187,4 +193,11 @@ TEST_F (StageWindowOnDesktop, OnTopOnlyWhileThisProcessIsInFront)
     EXPECT_TRUE (desktop::waitUntil ([&] { return window->isKeptOnTop(); }));
     EXPECT_TRUE (window->isAlwaysOnTop());
     other.kill();
+
+    // Through all this the window stayed where it was.
+    desktop::pump (1500);
+    const auto now = desktop::windowOf (*window);
+    EXPECT_EQ (desktop::clientArea (now).value_or (Rect()), where);
+    EXPECT_EQ (window->getBounds(), where);
+    EXPECT_EQ (storedBoundsText(), text);
 }
