@@ -104,9 +104,8 @@ void StageWindow::settlePlacement()
     // When it frames the window, the manager may also have put it somewhere
     // of its own choosing: the first time, any place of the same size counts
     // as the manager's doing.
-    // Later, the manager sometimes applies a request of ours once more after
-    // the window is in place, shifting it by the frame's top and left either
-    // way; a person's drag is not that exact.
+    // Late reports of the manager may still show it shifted by the frame's
+    // top and left either way; a person's drag is not that exact.
     const auto now = getBounds();
     const auto shifted = requested.translated (frame->getLeft(), frame->getTop());
     const bool ours = frameKnown ? (now == requested || now == shifted || now == placed

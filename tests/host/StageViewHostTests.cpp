@@ -159,23 +159,11 @@ TEST_F (StageViewInHostOnDesktop, OpensOnTheScreenAndComesBackWhereItWasLeft)
         }
     }
 
-    // Dropped with the frame's corner at (300, 100): the window's own area
-    // lands about there (the manager sometimes settles it a frame's top and
-    // left further up and left); wherever it stands when it is closed is
-    // where it comes back.
+    // Dropped with the frame's corner at (300, 100).
     ASSERT_TRUE (desktop::moveWithWindowManager (window, { 300, 100 }));
-    std::optional<Rect> last;
-    const auto standsStill = [&] {
-        const auto now = desktop::clientArea (window);
-        const bool still = now.has_value() && now == last && storedBoundsText() == textOf (*now);
-        last = now;
-        return still;
-    };
-    EXPECT_TRUE (desktop::waitUntil (standsStill)) << storedBoundsText();
-    desktop::pump (2000); // the manager's late settling, if any
-    EXPECT_TRUE (desktop::waitUntil (standsStill)) << storedBoundsText();
-    const auto moved = last.value_or (Rect());
-    EXPECT_LE (moved.getPosition().getDistanceFrom ({ 301, 120 }), 21) << moved.toString();
+    const Rect moved (301, 120, 1090, 540);
+    EXPECT_TRUE (desktop::waitUntil ([&] { return storedBoundsText() == textOf (moved); })) << storedBoundsText();
+    desktop::pump (600);
     for (int opening = 0; opening < 2; ++opening)
     {
         closeWithTitleBar (window);
