@@ -1,5 +1,6 @@
 #include "editor/SlimPopup.h"
 
+#include "editor/StageWindowForeground.h"
 #include "engine/ParameterIds.h"
 #include "engine/Stages.h"
 
@@ -95,35 +96,96 @@ void Popup::showAt (juce::Rectangle<int> anchor, juce::Component& owner)
     anchorOwner = &owner;
     const auto s = owner.getScreenBounds();
     juce::Rectangle<int> d = s;
-    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
-        if (display.totalArea.contains (s.getCentre()))
-            d = display.userArea;
+    for (const auto& area : juce::Desktop::getInstance().getDisplays().displays)
+        if (area.totalArea.contains (s.getCentre()))
+            d = area.userArea;
+    display = d;
 
-    const int above = s.getY() - d.getY() - 40;
-    bool placeAbove = above >= getHeight();
-    if (! placeAbove)
+    const int roomAbove = s.getY() - d.getY() - 40;
+    above = roomAbove >= getHeight();
+    if (! above)
     {
         const int below = d.getBottom() - s.getBottom() - 40;
-        placeAbove = below < getHeight() && above >= below;
-        const int best = juce::jmax (above, below);
+        above = below < getHeight() && roomAbove >= below;
+        const int best = juce::jmax (roomAbove, below);
         if (best < getHeight() && best > 0)
             setScale (juce::jmax (0.3f, (float) best * scale / (float) getHeight()));
     }
 
-    int x = anchor.getX() + anchor.getWidth() / 2 - getWidth() / 2;
-    setTopLeftPosition (x, s.getY());
+    anchorCentre = anchor.getX() + anchor.getWidth() / 2 - s.getX();
+    ownerAtShow = s;
+    setTopLeftPosition (s.getX() + anchorCentre - getWidth() / 2, s.getY());
 
     addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIgnoresKeyPresses);
-    const int t = frameOf (*this).getTop();
-
-    x = juce::jlimit (d.getX(), juce::jmax (d.getX(), d.getRight() - getWidth()), x);
-    int y = placeAbove ? s.getY() - getHeight() - 6 : s.getBottom() + t + 6;
-    y = juce::jmax (y, d.getY() + t);
-
-    setTopLeftPosition (x, y);
+    followOwner();
+    settleTicksLeft = 60; // two seconds at most for the window manager to tell its frame
     toFront (true);
     setVisible (true);
     startTimer (33);
+}
+
+// x centred on the anchor inside the display, y clear of the owner's window
+// with the title bar on the screen; relative to the owner's top left corner
+// where showAt found it.
+juce::Point<int> Popup::offsetFromOwner (int t) const
+{
+    const auto s = ownerAtShow;
+    const auto d = display;
+    const int x = juce::jlimit (d.getX(), juce::jmax (d.getX(), d.getRight() - getWidth()), s.getX() + anchorCentre - getWidth() / 2);
+    int y = above ? s.getY() - getHeight() - 6 : s.getBottom() + t + 6;
+    y = juce::jmax (y, d.getY() + t);
+    return juce::Point<int> (x, y) - s.getPosition();
+}
+
+namespace
+{
+juce::ComponentPeer::OptionalBorderSize knownFrame (const juce::Component& c)
+{
+    const auto* peer = c.getPeer();
+    return peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
+}
+} // namespace
+
+// A window manager tells the title bar's height only once the window is
+// shown; until then it counts as 0.
+void Popup::followOwner()
+{
+    auto* owner = anchorOwner.get();
+    if (owner == nullptr)
+        return;
+    const auto frame = knownFrame (*this);
+    lastRequested = owner->getScreenPosition() + offsetFromOwner (frame ? frame->getTop() : 0);
+    setTopLeftPosition (lastRequested);
+}
+
+// Not knowing the frame, a request puts the frame's corner where the popup
+// was to go, so it stands lower and further right by the frame's top and
+// left: once the frame is known, it goes where it belongs (also when a late
+// report of the window manager shows it at a place asked for before). Any
+// other position is someone's move and stays.
+void Popup::settlePlacement()
+{
+    auto* owner = anchorOwner.get();
+    const auto frame = knownFrame (*this);
+    if (! frame || owner == nullptr)
+        return;
+    if (! frameSeen)
+    {
+        // Wherever the window manager put it when it framed it, the popup
+        // goes beside the owner's window.
+        frameSeen = true;
+        settleTicksLeft = 60; // about two seconds from now
+        followOwner();
+        return;
+    }
+    const auto now = getPosition();
+    if (now == owner->getScreenPosition() + offsetFromOwner (frame->getTop()))
+        return;
+    if (now == lastRequested || now == lastRequested.translated (frame->getLeft(), frame->getTop())
+        || now == lastRequested.translated (-frame->getLeft(), -frame->getTop()))
+        followOwner();
+    else
+        settleTicksLeft = 0;
 }
 
 void Popup::requestClose() { (new PopupCloseMessage (*this))->post(); }
@@ -157,8 +219,15 @@ void Popup::poll (bool buttonDown, juce::Point<int> mouse)
 
 void Popup::timerCallback()
 {
+    if (settleTicksLeft > 0)
+    {
+        --settleTicksLeft;
+        settlePlacement();
+    }
+
     // The system's own button state: a press anywhere on the desktop counts.
     const auto mods = juce::ModifierKeys::getCurrentModifiersRealtime();
     poll (mods.isLeftButtonDown() || mods.isRightButtonDown(), juce::Desktop::getMousePosition());
+    wakeWindowEvents(); // the polls above took in the window system's events
 }
 } // namespace Slim

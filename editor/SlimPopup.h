@@ -19,6 +19,8 @@ public:
 
     // Places the popup beside the editor window (owner: its top-level component) and shows it.
     void showAt (juce::Rectangle<int> anchor, juce::Component& owner);
+    // Moves the popup with the owner's window, keeping its place beside it.
+    void followOwner();
     void setScale (float newScale);
     void updateSize();
     void requestClose();
@@ -42,6 +44,18 @@ public:
 private:
     void timerCallback() override;
     void applyTransform();
+    juce::Point<int> offsetFromOwner (int titleBarHeight) const;
+    void settlePlacement();
+
+    // Where showAt put the popup, relative to the owner's window, kept to
+    // place it once more when the window manager tells the frame it drew
+    // (the title bar's height) after showing, and to follow the owner.
+    juce::Rectangle<int> display, ownerAtShow;
+    int anchorCentre = 0; // relative to the owner's left edge
+    bool above = true;
+    juce::Point<int> lastRequested;
+    int settleTicksLeft = 0; // polls left to put the popup back in place
+    bool frameSeen = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Popup)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Popup)

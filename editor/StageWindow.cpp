@@ -46,10 +46,16 @@ StageWindow::StageWindow (Tessara& processor, juce::LookAndFeel* look, juce::Com
 
     setResizable (true, false);
     setResizeLimits (640, 400, 10000, 10000);
-    setBounds (initialBounds (editorScreenBounds));
+    const auto stored = qev::WindowSettings::getBounds (pluginName(), boundsSetting);
+    requested = placed = initialBounds (editorScreenBounds);
+    keepFrameOnScreen = placed != stored;
+    setBounds (placed);
+    shownBounds = placed;
 
+    settling = stageViewWindowManagerRunning();
     addToDesktop (getDesktopWindowStyleFlags());
     setVisible (true);
+    settlePlacement();
 
     onTop = true;
     setAlwaysOnTop (true);
@@ -68,17 +74,74 @@ StageWindow::~StageWindow()
 
 bool StageWindow::isProcessInFront() { return stageViewProcessInFront(); }
 
-void StageWindow::storeBounds() { qev::WindowSettings::setBounds (pluginName(), boundsSetting, getBounds()); }
+void StageWindow::storeBounds()
+{
+    qev::WindowSettings::setBounds (pluginName(), boundsSetting, settling ? placed : shownBounds);
+}
+
+// The bounds worth keeping are those of the window the user sees. Once it is
+// hidden (closing hides it before it is deleted), the window manager lets go
+// of it and puts it back on the bare screen at its frame's corner, which the
+// window then reports as its place.
+void StageWindow::noteBounds()
+{
+    if (isVisible())
+        shownBounds = getBounds();
+}
+
+// Once the window manager has framed the window, its own area goes where it
+// was placed; beside the editor, the whole frame also goes on the screen. A
+// later move or resize by anyone else ends the settling.
+void StageWindow::settlePlacement()
+{
+    auto* peer = getPeer();
+    if (! settling || peer == nullptr)
+        return;
+    const auto frame = peer->getFrameSizeIfPresent();
+    if (! frame)
+        return;
+
+    // When it frames the window, the manager may also have put it somewhere
+    // of its own choosing: the first time, any place of the same size counts
+    // as the manager's doing.
+    // Late reports of the manager may still show it shifted by the frame's
+    // top and left either way; a person's drag is not that exact.
+    const auto now = getBounds();
+    const auto shifted = requested.translated (frame->getLeft(), frame->getTop());
+    const bool ours = frameKnown ? (now == requested || now == shifted || now == placed
+                                    || now == placed.translated (-frame->getLeft(), -frame->getTop())
+                                    || now == placed.translated (frame->getLeft(), frame->getTop()))
+                                 : now.getWidth() == placed.getWidth() && now.getHeight() == placed.getHeight();
+    if (! ours)
+    {
+        settling = false;
+        return;
+    }
+    if (! frameKnown)
+    {
+        frameKnown = true;
+        settleTicksLeft = 8;
+        if (keepFrameOnScreen)
+            if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (placed))
+                placed = fitWithFrame (placed, *frame, display->userArea);
+    }
+    if (now != placed)
+        setBounds (placed);
+}
 
 void StageWindow::resized()
 {
     juce::DocumentWindow::resized();
+    settlePlacement();
+    noteBounds();
     saveCountdown = 2;
 }
 
 void StageWindow::moved()
 {
     juce::DocumentWindow::moved();
+    settlePlacement();
+    noteBounds();
     saveCountdown = 2;
 }
 
@@ -95,11 +158,21 @@ void StageWindow::closeButtonPressed()
 
 void StageWindow::timerCallback()
 {
+    if (settling)
+    {
+        settlePlacement();
+        // About two seconds after the frame is known, or without it
+        // (a window manager that never tells its frame).
+        if (--settleTicksLeft <= 0)
+            settling = false;
+    }
+
     if (const bool wantOnTop = isProcessInFront(); wantOnTop != onTop)
     {
         onTop = wantOnTop;
         setAlwaysOnTop (wantOnTop);
     }
+    wakeWindowEvents(); // the foreground query took in the window system's events
 
     if (const auto codes = content.readChainCodes(); codes != content.chainCodes)
     {
@@ -175,4 +248,14 @@ juce::Rectangle<int> StageWindow::placement (juce::Rectangle<int> s, const std::
         y = std::min (y, a.getHeight() > 540 ? a.getY() + a.getHeight() - 540 : a.getY());
 
     return { x, y, width, height };
+}
+
+juce::Rectangle<int> StageWindow::fitWithFrame (juce::Rectangle<int> area, juce::BorderSize<int> frame,
+                                                juce::Rectangle<int> u)
+{
+    auto outer = frame.addedTo (area);
+    outer.setSize (std::min (outer.getWidth(), u.getWidth()), std::min (outer.getHeight(), u.getHeight()));
+    outer.setPosition (juce::jlimit (u.getX(), std::max (u.getX(), u.getRight() - outer.getWidth()), outer.getX()),
+                       juce::jlimit (u.getY(), std::max (u.getY(), u.getBottom() - outer.getHeight()), outer.getY()));
+    return frame.subtractedFrom (outer);
 }

@@ -41,6 +41,12 @@ public:
     static juce::Rectangle<int> placement (juce::Rectangle<int> stored, const std::vector<DisplayArea>& displays,
                                            juce::Rectangle<int> editorScreenBounds);
 
+    // A window's own area moved and, when it must, shrunk so that the frame
+    // the window manager draws around it (title bar and borders) lies inside
+    // the user area.
+    static juce::Rectangle<int> fitWithFrame (juce::Rectangle<int> area, juce::BorderSize<int> frame,
+                                              juce::Rectangle<int> userArea);
+
     // True when the window in front belongs to this process, or when there is none.
     static bool isProcessInFront();
 
@@ -53,11 +59,24 @@ public:
 private:
     void timerCallback() override;
     void storeBounds();
+    void settlePlacement();
+    void noteBounds();
 
     StageViewContent content;
     juce::WeakReference<juce::Component> owner;
     bool onTop = true;
     int saveCountdown = 0;
+
+    // Where the window's own area goes. Until a window manager has told the
+    // frame it draws, the first request puts the frame's corner there instead
+    // and the area stands lower and further right; while settling, the window
+    // is put back where it belongs whenever it is seen there.
+    juce::Rectangle<int> requested, placed;
+    bool keepFrameOnScreen = false; // placed beside the editor, not restored
+    bool settling = false;
+    bool frameKnown = false;
+    int settleTicksLeft = 8;
+    juce::Rectangle<int> shownBounds; // while the window was visible
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageWindow)
 };

@@ -78,3 +78,52 @@ bool stageViewProcessInFront()
     const auto pid = readCardinal (display, (::Window) *active, pidAtom, XA_CARDINAL);
     return pid.has_value() && (long) *pid == (long) ::getpid();
 }
+
+bool stageViewWindowManagerRunning()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr)
+        return false;
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    ScopedErrorsIgnored ignored (display);
+    auto& x = *juce::X11Symbols::getInstance();
+    const auto checkAtom = x.xInternAtom (display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (checkAtom == None)
+        return false;
+    const auto check = readCardinal (display, x.xDefaultRootWindow (display), checkAtom, XA_WINDOW);
+    return check.has_value() && *check != 0;
+}
+
+void wakeWindowEvents()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr)
+        return;
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto& x = *juce::X11Symbols::getInstance();
+    if (x.xEventsQueued (display, QueuedAlready) == 0)
+        return;
+
+    // An event of our own, to a window of our own that no component owns
+    // (the framework drops it), makes the connection readable.
+    static ::Display* targetDisplay = nullptr;
+    static ::Window target = 0;
+    if (target == 0 || targetDisplay != display)
+    {
+        XSetWindowAttributes attributes {};
+        target = x.xCreateWindow (display, x.xDefaultRootWindow (display), -10, -10, 1, 1, 0, 0, InputOnly, nullptr, 0,
+                                  &attributes);
+        targetDisplay = display;
+    }
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = target;
+    event.xclient.format = 32;
+    event.xclient.message_type = XA_INTEGER;
+    x.xSendEvent (display, target, False, NoEventMask, &event);
+    x.xFlush (display);
+}

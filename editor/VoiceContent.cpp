@@ -231,7 +231,7 @@ void VoiceContent::timerCallback()
         const auto topLeft = top->getScreenPosition();
         // The slim popup moves with the editor window.
         if (slimPopup != nullptr && topLeft != lastTopLeft && lastTopLeft != juce::Point<int> (-100000, -100000))
-            slimPopup->setTopLeftPosition (slimPopup->getPosition() + (topLeft - lastTopLeft));
+            slimPopup->followOwner();
         lastTopLeft = topLeft;
     }
 

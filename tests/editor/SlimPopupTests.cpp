@@ -2,6 +2,7 @@
 #include "engine/Tessara.h"
 #include "kit/kast/LookAndFeel.h"
 #include "tests/kit/KitTestSupport.h"
+#include "tests/support/Desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,12 @@ struct EditorWindow : juce::Component
         setBounds (screenBounds);
         addToDesktop (0);
         setVisible (true);
+        // A window manager takes a new window in, perhaps somewhere else
+        // first: the popup is shown beside a window that stands still.
+        if (desktop::windowManagerRunning())
+        {
+            EXPECT_TRUE (desktop::standsAt (*this, screenBounds));
+        }
     }
     ~EditorWindow() override { removeFromDesktop(); }
 };
@@ -32,6 +39,24 @@ struct EditorWindow : juce::Component
 juce::Rectangle<int> displayArea()
 {
     return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+}
+
+// The height of the title bar a window manager drew above the popup, once it
+// has told it and the popup has taken it into account (on a bare display
+// without a window manager: 0 at once).
+int settledTitleBar (Slim::Popup& popup)
+{
+    if (! desktop::windowManagerRunning())
+        return 0;
+    const auto window = desktop::windowOf (popup);
+    const auto frame = desktop::waitForFrameExtents (window);
+    const auto framed = [&] {
+        return popup.getPeer()->getFrameSizeIfPresent() && desktop::clientArea (window) == popup.getScreenBounds();
+    };
+    EXPECT_TRUE (desktop::waitUntil (framed));
+    desktop::pump (200); // a late report of the window manager changes nothing
+    EXPECT_TRUE (desktop::waitUntil (framed));
+    return frame ? frame->getTop() : -1;
 }
 
 struct PopupRig
@@ -97,11 +122,13 @@ TEST (SlimPopup, PlacementAboveBelowShrunkAndClamped)
         const juce::Rectangle<int> anchor (d.getX() + c.anchorX - 50, d.getY() + c.editor.getY() + 14, 100, 122);
         popup.showAt (anchor, editor);
         kittest::pumpMessages (50);
+        const int t = settledTitleBar (popup);
 
         const auto s = editor.getScreenBounds();
         EXPECT_NEAR (popup.scale, c.expectedScale, 1e-6) << c.what;
         EXPECT_EQ (popup.getHeight(), (int) std::nearbyint ((float) c.panelHeight * c.expectedScale) + 12) << c.what;
-        const int t = 0; // a bare virtual display has no window manager, so no title bar
+        // Where the popup stands on the screen is where it believes it is.
+        EXPECT_EQ (desktop::clientArea (desktop::windowOf (popup)), popup.getScreenBounds()) << c.what;
         // 6 pixels clear of the editor window, but never above the display's top.
         const int wanted = c.above ? s.getY() - popup.getHeight() - 6 : s.getBottom() + t + 6;
         EXPECT_EQ (popup.getY(), juce::jmax (wanted, d.getY() + t)) << c.what;

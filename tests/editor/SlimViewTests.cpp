@@ -3,6 +3,7 @@
 // window, and the panel goes back to the FULL view unchanged.
 #include "editor/VoiceEditor.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/Desktop.h"
 
 using namespace edtest;
 
@@ -25,6 +26,10 @@ struct SlimOnScreen : ::testing::Test
         content().setViewMode (1);
         editor->setTopLeftPosition (40, 800); // room above for a whole panel, even at 125%
         settle();
+        if (desktop::windowManagerRunning()) // the window manager has taken the window in
+        {
+            EXPECT_TRUE (desktop::standsAt (*editor, { 40, 800, editor->getWidth(), editor->getHeight() }));
+        }
         rig.log.clear();
     }
     void TearDown() override
@@ -63,6 +68,22 @@ struct SlimOnScreen : ::testing::Test
         settle (60);
     }
     void clickHeader (Slim::Stage& t) { click (t, { 40, 12 }); }
+
+    // Under a window manager, the popup stands where it belongs once the
+    // manager has framed it and told the frame; a bare display has no frame.
+    static void framed (Slim::Popup& popup)
+    {
+        if (! desktop::windowManagerRunning())
+            return;
+        const auto window = desktop::windowOf (popup);
+        EXPECT_TRUE (desktop::waitForFrameExtents (window).has_value());
+        const auto framed = [&] {
+            return popup.getPeer()->getFrameSizeIfPresent() && desktop::clientArea (window) == popup.getScreenBounds();
+        };
+        EXPECT_TRUE (desktop::waitUntil (framed));
+        settle (200); // a late report of the window manager changes nothing
+        EXPECT_TRUE (desktop::waitUntil (framed));
+    }
 };
 } // namespace
 
@@ -82,6 +103,8 @@ TEST_F (SlimOnScreen, AHeaderOpensItsPanelAndASecondPressClosesIt)
     EXPECT_FALSE (panel->isMovable()); // its header does not drag while it is shown here
     EXPECT_TRUE (tile (ids::compressorOn).highlighted);
     EXPECT_STREQ (content().popupStage, ids::compressorOn);
+    framed (*popup);
+    EXPECT_EQ (desktop::clientArea (desktop::windowOf (*popup)).value_or (juce::Rectangle<int>()), popup->getScreenBounds());
     // Above the editor window, 6 pixels clear of it, at the window's scale.
     EXPECT_EQ (popup->getBottom(), editor->getScreenY() - 6);
     EXPECT_EQ (popup->getWidth(), panel->getWidth() + 12);
@@ -158,10 +181,13 @@ TEST_F (SlimOnScreen, ThePopupMovesWithTheWindowAndAZoomOrViewChangeClosesIt)
     auto* popup = content().slimPopup.get();
     ASSERT_NE (popup, nullptr);
     settle (100);
+    framed (*popup);
     const auto before = popup->getPosition();
     editor->setTopLeftPosition (editor->getPosition() + juce::Point<int> (25, -10));
     settle (100);
     EXPECT_EQ (popup->getPosition(), before + juce::Point<int> (25, -10));
+    framed (*popup);
+    EXPECT_EQ (popup->getPosition(), before + juce::Point<int> (25, -10)); // also where the screen shows it
 
     editor->setScale (1.25);
     settle (100);

@@ -136,4 +136,38 @@ bool screenshot (juce::Rectangle<int> area, const juce::File& png)
 }
 
 bool windowManagerAsked() { return juce::SystemStats::getEnvironmentVariable ("K76_WINDOW_MANAGER", {}).isNotEmpty(); }
+
+std::optional<juce::Rectangle<int>> frameArea (unsigned long window)
+{
+    const auto area = clientArea (window);
+    if (! area)
+        return std::nullopt;
+    if (const auto frame = frameExtents (window))
+        return frame->addedTo (*area);
+    return area;
+}
+
+bool activate (unsigned long window)
+{
+    return succeeds ({ "wmctrl", "-i", "-a", hex (window) });
+}
+
+bool standsAt (juce::Component& window, juce::Rectangle<int> screenBounds)
+{
+    const auto standing = [&] {
+        return window.getScreenBounds() == screenBounds && clientArea (windowOf (window)) == screenBounds;
+    };
+    for (int tries = 0; tries < 3; ++tries)
+    {
+        if (waitUntil (standing, 1000))
+        {
+            pump (300);
+            if (standing())
+                return true;
+        }
+        window.setBounds (screenBounds.translated (1, 0));
+        window.setBounds (screenBounds);
+    }
+    return standing();
+}
 } // namespace desktop

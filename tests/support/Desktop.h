@@ -60,4 +60,17 @@ bool screenshot (juce::Rectangle<int> area, const juce::File& png);
 // True when the test was asked to run under a window manager
 // (K76_WINDOW_MANAGER set); a test can check that one really runs.
 bool windowManagerAsked();
+
+// The whole window as it stands on the screen: its own area with the frame
+// the window manager drew around it (the area alone while there is none).
+std::optional<juce::Rectangle<int>> frameArea (unsigned long window);
+// Brings a window to the front and gives it the focus, through the window
+// manager (as a click on its task-bar entry does).
+bool activate (unsigned long window);
+
+// Waits until a top-level window without a title bar stands at these screen
+// bounds, as the component and as the X server see it. A window manager may
+// put a new window where it likes first (or report passing places while it
+// takes it in): then it is moved there once more, as a program would.
+bool standsAt (juce::Component& window, juce::Rectangle<int> screenBounds);
 } // namespace desktop
