@@ -75,8 +75,9 @@ public:
 private:
     // The standalone window's layout offered the editor another size than its
     // own and was turned down: once the layout pass is over, the window is
-    // asked again to fit the editor. A few times in a row at most, so that a
-    // window manager that insists on a size of its own keeps it.
+    // asked again to fit the editor (a window manager under load can also
+    // leave the window at the earlier size for good). A few times in a row
+    // at most, so that a window manager that insists on a size keeps it.
     void askWindowToFitLater();
     int windowFitAsks = 0;
 

@@ -363,12 +363,13 @@ struct StandaloneProcessor : StandaloneType
 
 bool leftButtonDown() { return juce::ModifierKeys::getCurrentModifiersRealtime().isLeftButtonDown(); }
 
-// The left button held down on the display, as a hand holds it while it drags.
+// The left button held down at a point of the screen, as a hand holds it
+// while it drags.
 struct HeldButton
 {
-    HeldButton()
+    explicit HeldButton (juce::Point<int> at)
     {
-        desktop::run ({ "xdotool", "mousemove", "5", "5", "mousedown", "1" });
+        desktop::run ({ "xdotool", "mousemove", juce::String (at.x), juce::String (at.y), "mousedown", "1" });
         ok = desktop::waitUntil (leftButtonDown, 1000);
     }
     ~HeldButton() { desktop::run ({ "xdotool", "mouseup", "1" }); }
@@ -417,15 +418,18 @@ TEST_F (EditorZoom, OnlyADragResizesTheStandaloneEditor)
         ASSERT_EQ (editor.getWidth(), zoomedW);
         ASSERT_EQ (editor.getHeight(), zoomedH);
 
-        // The window's content, which the editor fills.
+        // The window's content, which the editor fills, on the screen.
         juce::Component window;
         window.setSize (zoomedW, zoomedH);
         window.addAndMakeVisible (editor);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        desktop::pump (50);
 
         std::optional<HeldButton> held;
         if (c.dragging)
         {
-            held.emplace();
+            held.emplace (window.getScreenPosition() + juce::Point<int> (20, 20));
             ASSERT_TRUE (held->ok) << "xdotool could not hold the button down";
         }
         else
