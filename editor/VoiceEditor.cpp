@@ -23,6 +23,8 @@ VoiceEditor::VoiceEditor (Tessara& p)
 
     // No resize corner of our own; the host resizes through the constrainer.
     setResizable (false, false);
+    constrainer.resizedByDragOnly = p.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+    constrainer.onSizeKept = [this] { askWindowToFitLater(); };
     setConstrainer (&constrainer);
 
     if (qev::WindowSettings::getFlag (settingsId, "slimView", false))
@@ -64,6 +66,14 @@ void VoiceEditor::ZoomConstrainer::checkBounds (juce::Rectangle<int>& bounds, co
                                                 const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
                                                 bool isStretchingBottom, bool isStretchingRight)
 {
+    if (resizedByDragOnly && ! previousBounds.isEmpty() && ! juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
+    {
+        bounds.setSize (previousBounds.getWidth(), previousBounds.getHeight());
+        if (onSizeKept)
+            onSizeKept();
+        return;
+    }
+
     if (onAspect (bounds.getWidth(), bounds.getHeight()))
     {
         // The size limits and the screen still apply; only when they leave
@@ -158,8 +168,30 @@ void VoiceEditor::applyZoom()
     applyingZoom = false;
 }
 
+void VoiceEditor::askWindowToFitLater()
+{
+    juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<VoiceEditor> (this)] {
+        if (editor == nullptr)
+            return;
+        auto* window = editor->getParentComponent();
+        if (window == nullptr || juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
+            return;
+        // The window's layout puts the editor in its bottom right corner.
+        const int w = editor->getRight(), h = editor->getBottom();
+        if (window->getWidth() == w && window->getHeight() == h)
+            editor->windowFitAsks = 0;
+        else if (editor->windowFitAsks < 5)
+        {
+            ++editor->windowFitAsks;
+            window->setSize (w, h);
+        }
+    });
+}
+
 void VoiceEditor::resized()
 {
+    windowFitAsks = 0;
+
     if (content.getWidth() <= 0)
         return;
 

@@ -5,6 +5,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 // The editor of the full strip: the content at its natural size, shown
 // scaled to the window. The host may resize it between half and double size
 // at the content's aspect ratio; the zoom of each view is remembered.
@@ -36,10 +38,22 @@ public:
     // rounded on their own, so a zoomed size is up to a pixel off the exact
     // aspect: such a size passes as it is, while a size further off (a
     // user's drag) is brought to the aspect.
+    //
+    // In the standalone program the host is the program's own window, whose
+    // layout hands the editor whatever size the window system reports. Under
+    // a window manager that can be a size the window had before: the program
+    // has already asked for the next one, and the manager has not applied it
+    // yet. There only a drag (a mouse button held: the window's border or the
+    // window manager's resize) may change the editor's size; any other size
+    // the window reports leaves the editor as its zoom made it.
     struct ZoomConstrainer : juce::ComponentBoundsConstrainer
     {
         // The content's aspect ratio (width / height); 0 for none.
         double naturalAspect = 0.0;
+        // Set in the standalone program: sizes come from a drag only.
+        bool resizedByDragOnly = false;
+        // Called when a size offered without a drag was turned down.
+        std::function<void()> onSizeKept;
 
         // True when w x h lies within a pixel of the natural aspect.
         bool onAspect (int w, int h) const noexcept;
@@ -59,5 +73,13 @@ public:
     bool applyingZoom = false;
 
 private:
+    // The standalone window's layout offered the editor another size than its
+    // own and was turned down: once the layout pass is over, the window is
+    // asked again to fit the editor (a window manager under load can also
+    // leave the window at the earlier size for good). A few times in a row
+    // at most, so that a window manager that insists on a size keeps it.
+    void askWindowToFitLater();
+    int windowFitAsks = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoiceEditor)
 };

@@ -2,6 +2,10 @@
 // limits, the stored zoom per view, the window-size menu.
 #include "editor/VoiceEditor.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/Desktop.h"
+
+#include <cmath>
+#include <optional>
 
 using namespace edtest;
 
@@ -341,5 +345,118 @@ TEST_F (EditorZoom, StoredZoomsOpenAtTheirRoundedSizes)
         auto bounds = editor.getBounds();
         editor.constrainer.checkBounds (bounds, {}, juce::Rectangle<int> (0, 0, 100000, 100000), false, false, false, false);
         EXPECT_EQ (bounds, editor.getBounds()) << c.zoom;
+    }
+}
+
+namespace
+{
+// A processor made as the standalone program makes it.
+struct StandaloneType
+{
+    StandaloneType() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone); }
+};
+struct StandaloneProcessor : StandaloneType
+{
+    StandaloneProcessor() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); }
+    Tessara processor;
+};
+
+bool leftButtonDown() { return juce::ModifierKeys::getCurrentModifiersRealtime().isLeftButtonDown(); }
+
+// The left button held down at a point of the screen, as a hand holds it
+// while it drags.
+struct HeldButton
+{
+    explicit HeldButton (juce::Point<int> at)
+    {
+        desktop::run ({ "xdotool", "mousemove", juce::String (at.x), juce::String (at.y), "mousedown", "1" });
+        ok = desktop::waitUntil (leftButtonDown, 1000);
+    }
+    ~HeldButton() { desktop::run ({ "xdotool", "mouseup", "1" }); }
+    bool ok = false;
+};
+} // namespace
+
+// The standalone program's window lays the editor out in whatever area the
+// window system reports for it, and a window manager can report a size the
+// window had before. Without a drag such an area never resizes the editor
+// nor stores a zoom, and the window is asked again to fit the editor; a
+// drag (the button held) resizes to the aspect and stores the zoom. In a
+// plug-in host every resize counts.
+TEST_F (EditorZoom, OnlyADragResizesTheStandaloneEditor)
+{
+    struct Case
+    {
+        const char* name;
+        bool standalone, slim, dragging;
+        double zoom;
+        int areaW, areaH; // the area the window's layout offers
+        bool resizes; // to the aspect, storing the new zoom
+    };
+    const Case cases[] = {
+        // The size the window had before its border grew by 3 pixels a side.
+        { "standalone FULL, earlier size", true, false, false, 1.0, 1482, 626, false },
+        { "standalone SLIM, earlier size", true, true, false, 0.75, 1059, 106, false },
+        { "standalone FULL, larger size", true, false, false, 0.9, 1500, 700, false },
+        { "standalone SLIM, dragged", true, true, true, 1.0, 1200, 150, true },
+        { "standalone FULL, dragged", true, false, true, 1.0, 1200, 700, true },
+        { "plug-in SLIM", false, true, false, 1.0, 1200, 150, true },
+        { "plug-in FULL", false, false, false, 0.9, 1200, 700, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        clearWindowSettings();
+        qev::WindowSettings::setFlag ("K-76", "slimView", c.slim);
+        const char* id = c.slim ? "K-76 Slim" : "K-76";
+        qev::WindowSettings::setZoom (id, c.zoom);
+        const int naturalW = c.slim ? 1420 : 1488, naturalH = c.slim ? 150 : 632;
+        const int zoomedW = (int) std::nearbyint (naturalW * c.zoom), zoomedH = (int) std::nearbyint (naturalH * c.zoom);
+
+        StandaloneProcessor standalone;
+        VoiceEditor editor (c.standalone ? standalone.processor : rig.processor);
+        ASSERT_EQ (editor.getWidth(), zoomedW);
+        ASSERT_EQ (editor.getHeight(), zoomedH);
+
+        // The window's content, which the editor fills, on the screen.
+        juce::Component window;
+        window.setSize (zoomedW, zoomedH);
+        window.addAndMakeVisible (editor);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        desktop::pump (50);
+
+        std::optional<HeldButton> held;
+        if (c.dragging)
+        {
+            held.emplace (window.getScreenPosition() + juce::Point<int> (20, 20));
+            ASSERT_TRUE (held->ok) << "xdotool could not hold the button down";
+        }
+        else
+            ASSERT_FALSE (leftButtonDown());
+
+        // What the window's layout does with the area it got.
+        window.setSize (c.areaW, c.areaH);
+        editor.setBoundsConstrained (window.getLocalBounds());
+        const auto after = editor.getBounds();
+        held.reset();
+        if (c.resizes)
+        {
+            EXPECT_NE (after.getWidth(), zoomedW);
+            EXPECT_TRUE (editor.constrainer.onAspect (after.getWidth(), after.getHeight())) << after.toString();
+            EXPECT_DOUBLE_EQ (storedZoom (id), std::nearbyint (after.getWidth() * 100.0 / naturalW) / 100.0);
+            EXPECT_NE (storedZoom (id), c.zoom);
+        }
+        else
+        {
+            EXPECT_EQ (after, juce::Rectangle<int> (0, 0, zoomedW, zoomedH));
+            EXPECT_DOUBLE_EQ (storedZoom (id), c.zoom);
+            // Asked again, the window fits the editor.
+            EXPECT_TRUE (desktop::waitUntil ([&] { return window.getWidth() == zoomedW && window.getHeight() == zoomedH; }, 2000))
+                << window.getWidth() << " x " << window.getHeight();
+        }
+        desktop::pump (50);
+        EXPECT_EQ (editor.getBounds(), after);
+        window.removeChildComponent (&editor);
     }
 }
