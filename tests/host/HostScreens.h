@@ -5,6 +5,8 @@
 // time, pictures taken from the X server and presses made through it.
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "tests/support/Desktop.h"
+
 #include <dlfcn.h>
 #include <vector>
 
@@ -86,29 +88,11 @@ struct HostWindow : juce::Component
 inline juce::File screenshotFile (const juce::String& name) { return juce::File (K76_SCREENSHOT_DIR).getChildFile (name); }
 
 // An area of the screen as the X server shows it.
-inline bool grab (juce::Rectangle<int> area, const juce::File& png)
-{
-    png.deleteFile();
-    juce::ChildProcess import;
-    const auto geometry = juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "+" + juce::String (area.getX())
-                          + "+" + juce::String (area.getY());
-    if (! import.start (juce::StringArray { "import", "-window", "root", "-crop", geometry, "+repage", png.getFullPathName() }))
-        return false;
-    import.waitForProcessToFinish (20000);
-    return png.existsAsFile();
-}
+inline bool grab (juce::Rectangle<int> area, const juce::File& png) { return desktop::screenshot (area, png); }
 
 inline bool grab (juce::Component& window, const juce::File& png) { return grab (window.getScreenBounds(), png); }
 
 // A real press and release of the left button at a point of the screen,
-// through the X server (xdotool): the plug-in's own windows see it as a
-// person's click.
-inline bool clickOnScreen (juce::Point<int> at)
-{
-    juce::ChildProcess xdotool;
-    if (! xdotool.start (juce::StringArray { "xdotool", "mousemove", juce::String (at.x), juce::String (at.y), "click", "1" }))
-        return false;
-    xdotool.waitForProcessToFinish (10000);
-    return xdotool.getExitCode() == 0;
-}
+// through the X server: the plug-in's own windows see it as a person's click.
+inline bool clickOnScreen (juce::Point<int> at) { return desktop::click (at); }
 } // namespace k76test
