@@ -137,8 +137,21 @@ double ClarifyProcessor::getPitchHz() const noexcept
 
 void ClarifyProcessor::processSample (float& left, float& right) noexcept
 {
-    const float inL = boundedSample (left);
-    const float inR = boundedSample (right);
+    float io[2] = { left, right };
+    processFrame<2> (io);
+    left = io[0];
+    right = io[1];
+}
+
+void ClarifyProcessor::processSampleMono (float& x) noexcept { processFrame<1> (&x); }
+
+// With one channel the second channel's terms are the first one's, added in
+// the same order, so the sums carry the same bits.
+template <int numChannels>
+void ClarifyProcessor::processFrame (float* io) noexcept
+{
+    const float inL = boundedSample (io[0]);
+    const float inR = numChannels > 1 ? boundedSample (io[numChannels - 1]) : inL;
 
     // Analysis: fourth-order band-passes of unit peak gain (the four bands
     // side by side), and the presence region.
@@ -147,14 +160,18 @@ void ClarifyProcessor::processSample (float& left, float& right) noexcept
         const Lanes peakGain = { bandPeakGain, bandPeakGain, bandPeakGain, bandPeakGain };
         Lanes power {};
         const float in[2] = { inL, inR };
-        for (int c = 0; c < 2; ++c)
+        Lanes bands[2];
+        for (int c = 0; c < numChannels; ++c)
         {
             auto& ch = channels[(size_t) c];
             const Lanes x = { in[c], in[c], in[c], in[c] };
             const Lanes first = ch.analysisA.bandPass (x) / peakGain;
-            const Lanes band = ch.analysisB.bandPass (first) / peakGain;
-            power += band * band;
+            bands[c] = ch.analysisB.bandPass (first) / peakGain;
         }
+        if (numChannels == 1)
+            bands[1] = bands[0];
+        for (const auto& band : bands)
+            power += band * band;
         power *= 0.5f;
         for (int b = 0; b < numBands; ++b)
             bandPower[(size_t) b] = power[b];
@@ -163,7 +180,8 @@ void ClarifyProcessor::processSample (float& left, float& right) noexcept
     float presencePower = 0.0f;
     {
         const float in[2] = { inL, inR };
-        for (int c = 0; c < 2; ++c)
+        float presence[2];
+        for (int c = 0; c < numChannels; ++c)
         {
             auto& ch = channels[(size_t) c];
             float x = in[c];
@@ -171,9 +189,12 @@ void ClarifyProcessor::processSample (float& left, float& right) noexcept
             x = ch.presenceHigh1.highPass (x, o);
             o = ch.presenceHigh2.tick (x);
             x = ch.presenceHigh2.highPass (x, o);
-            x = ch.presenceLow.tick (x).lp;
-            presencePower += x * x;
+            presence[c] = ch.presenceLow.tick (x).lp;
         }
+        if (numChannels == 1)
+            presence[1] = presence[0];
+        for (const float x : presence)
+            presencePower += x * x;
         presencePower *= 0.5f;
     }
 
@@ -224,7 +245,7 @@ void ClarifyProcessor::processSample (float& left, float& right) noexcept
         float& y = reductions[(size_t) b];
         y = onePole (y, targets[(size_t) b], cTarget);
         const float qx = channels[0].reduction[(size_t) b].tick (x).bp;
-        const float qz = channels[1].reduction[(size_t) b].tick (z).bp;
+        const float qz = numChannels > 1 ? channels[1].reduction[(size_t) b].tick (z).bp : qx;
         if (y >= 1.0e-4f)
         {
             const float gain = std::exp (-0.115129255f * y); // 10^(-y/20)
@@ -234,8 +255,9 @@ void ClarifyProcessor::processSample (float& left, float& right) noexcept
         }
     }
 
-    left = x;
-    right = z;
+    io[0] = x;
+    if (numChannels > 1)
+        io[numChannels - 1] = z;
 }
 
 void ClarifyProcessor::AnalysisBank::setup (double damping, double fs) noexcept

@@ -34,9 +34,12 @@ public:
     void setAmount (float newAmount) noexcept;
     float getAmount() const noexcept { return amount; }
 
-    // One stereo sample in place. For mono pass the same sample twice and
-    // keep the left result.
+    // One stereo sample in place.
     void processSample (float& left, float& right) noexcept;
+
+    // One mono sample in place: exactly what passing the same sample as
+    // both channels gives (only the first channel's filters run).
+    void processSampleMono (float& x) noexcept;
 
     // The smoothed cut of band i in dB (0..9).
     float getBandReduction (int band) const noexcept;
@@ -61,6 +64,8 @@ public:
     static constexpr std::array<double, numBands> bandFrequencies { 170.0, 250.0, 370.0, 550.0 };
 
 private:
+    template <int numChannels>
+    void processFrame (float* io) noexcept;
     void setSizes (double sampleRate);
     void clearValues() noexcept;
     void updateTargets() noexcept;

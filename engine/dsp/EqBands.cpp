@@ -256,13 +256,24 @@ void EqBands::setParameters (const BandSetting& low, const BandSetting& mid, con
 void EqBands::processSample (float& left, float& right) noexcept
 {
     float x[2] = { left, right };
+    processFrame<2> (x);
+    left = x[0];
+    right = x[1];
+}
+
+void EqBands::processSampleMono (float& x) noexcept { processFrame<1> (&x); }
+
+template <int numChannels>
+void EqBands::processFrame (float* x) noexcept
+{
+    constexpr size_t last = (size_t) numChannels - 1;
 
     if (highPassAmount.isMoving() || highPassAmount.getCurrent() > 0.0f)
     {
         if (highPassFrequencyRamp.isMoving())
             setHighPassFrequency (highPassFrequencyRamp.next());
         const float a = highPassAmount.next();
-        for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
         {
             auto& s = highPass[ch];
             const auto o = s.tick (x[ch]);
@@ -285,20 +296,17 @@ void EqBands::processSample (float& left, float& right) noexcept
             const float g = band.gain.isMoving() ? band.gain.next() : band.gain.getCurrent();
             setupBand (band, lf, bw, g);
         }
-        for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
             x[ch] += band.mix * band.sections[ch].tick (x[ch]).bp;
     }
 
     // A non-finite sample has poisoned the filter states: clear them so the
     // next finite input is filtered from rest, and let no NaN out.
-    if (! std::isfinite (x[0]) || ! std::isfinite (x[1]))
+    if (! std::isfinite (x[0]) || ! std::isfinite (x[last]))
     {
         clearStates();
-        x[0] = finiteOr (x[0]);
-        x[1] = finiteOr (x[1]);
+        for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+            x[ch] = finiteOr (x[ch]);
     }
-
-    left = x[0];
-    right = x[1];
 }
 } // namespace k76

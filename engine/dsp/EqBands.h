@@ -53,6 +53,9 @@ public:
 
     void processSample (float& left, float& right) noexcept;
 
+    // One channel, exactly as two equal channels would come out.
+    void processSampleMono (float& x) noexcept;
+
     // The EQ never reduces the level on its own: its meter slot reads 0.
     float getReduction() const noexcept { return 0.0f; }
 
@@ -103,6 +106,8 @@ private:
         std::array<SvfSection, 2> sections;
     };
 
+    template <int numChannels>
+    void processFrame (float* x) noexcept;
     void setupBand (Band& band, float log2Frequency, float bandwidthOctaves, float gainDb) noexcept;
     void clearStates() noexcept;
 

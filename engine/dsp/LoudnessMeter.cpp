@@ -105,7 +105,20 @@ bool LoudnessMeter::push (float left, float right, int numChannels) noexcept
         const double kr = filterSample (1, r);
         blockSum += kr * kr;
     }
+    return endOfSample();
+}
 
+bool LoudnessMeter::pushDualMono (float x) noexcept
+{
+    const double v = std::isfinite (x) ? (double) x : 0.0;
+    const double k = filterSample (0, v);
+    blockSum += k * k;
+    blockSum += k * k;
+    return endOfSample();
+}
+
+bool LoudnessMeter::endOfSample() noexcept
+{
     if (++samplesInBlock < blockSize)
         return false;
 
