@@ -99,11 +99,20 @@ public:
     using MultiplicativeRamp = Ramp<true>;
 
 private:
+    // Both channels' filter states side by side (left in lane 0, right in
+    // lane 1); one section holds the coefficients both channels share.
+    typedef float Lanes __attribute__ ((vector_size (16)));
+    struct ChannelStates
+    {
+        Lanes ic1eq {}, ic2eq {};
+    };
+
     struct Band
     {
         LinearRamp log2Frequency, bandwidth, gain;
         float mix = 0.0f;
-        std::array<SvfSection, 2> sections;
+        SvfSection section;
+        ChannelStates states;
     };
 
     template <int numChannels>
@@ -112,7 +121,8 @@ private:
     void clearStates() noexcept;
 
     double fs = 44100.0;
-    std::array<SvfSection, 2> highPass;
+    SvfSection highPass;
+    ChannelStates highPassStates;
     MultiplicativeRamp highPassFrequencyRamp;
     LinearRamp highPassAmount;
     std::array<Band, 3> bands;

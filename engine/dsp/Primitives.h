@@ -117,6 +117,26 @@ struct SvfSection
         return { bp, lp };
     }
 
+    // The same step on states kept elsewhere, for several channels side by
+    // side: T is a float or a vector of floats, and every lane does exactly
+    // what tick does.
+    template <typename T>
+    struct LaneOutput
+    {
+        T bp;
+        T lp;
+    };
+    template <typename T>
+    LaneOutput<T> tickLanes (T x, T& s1, T& s2) const noexcept
+    {
+        const T d = x - s2;
+        const T bp = a1 * s1 + a2 * d;
+        const T lp = s2 + a2 * s1 + a3 * d;
+        s1 = 2.0f * bp - s1;
+        s2 = 2.0f * lp - s2;
+        return { bp, lp };
+    }
+
     float highPass (float x, Output o) const noexcept { return x - k * o.bp - o.lp; }
     float allPass (float x, Output o) const noexcept { return x - 2.0f * k * o.bp; }
 
