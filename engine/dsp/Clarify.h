@@ -89,10 +89,20 @@ private:
     struct Channel
     {
         AnalysisBank analysisA, analysisB;
-        std::array<SvfSection, numBands> reduction;
-        SvfSection presenceHigh1, presenceHigh2, presenceLow;
     };
     std::array<Channel, 2> channels;
+
+    // The presence filters and the cuts run both channels side by side:
+    // one section holds the coefficients, the states keep the left channel
+    // in lane 0 and the right one in lane 1.
+    struct ChannelStates
+    {
+        Lanes ic1eq {}, ic2eq {};
+    };
+    std::array<SvfSection, numBands> reduction;
+    std::array<ChannelStates, numBands> reductionStates;
+    SvfSection presenceHigh1, presenceHigh2, presenceLow;
+    ChannelStates presenceHigh1States, presenceHigh2States, presenceLowStates;
     SvfSection pitchLow1, pitchLow2;
 
     float cBand = 0.0f, cTarget = 0.0f, cFast = 0.0f, cPeak = 0.0f;

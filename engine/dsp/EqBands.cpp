@@ -256,21 +256,6 @@ void EqBands::processSample (float& left, float& right) noexcept
 
 void EqBands::processSampleMono (float& x) noexcept { processFrame<1> (&x); }
 
-namespace
-{
-// One section step on lane 0 of the states only (one channel), with the
-// arithmetic of the side-by-side step.
-template <typename Lanes>
-SvfSection::LaneOutput<float> tickFirstLane (const SvfSection& section, float x, Lanes& s1, Lanes& s2) noexcept
-{
-    float a = s1[0], b = s2[0];
-    const auto o = section.tickLanes (x, a, b);
-    s1[0] = a;
-    s2[0] = b;
-    return o;
-}
-} // namespace
-
 // Both channels side by side (lanes 0 and 1), or the left channel alone on
 // lane 0; every lane does what one channel's sections did.
 template <int numChannels>
@@ -293,7 +278,7 @@ void EqBands::processFrame (float* x) noexcept
         }
         else
         {
-            const auto o = tickFirstLane (highPass, m, highPassStates.ic1eq, highPassStates.ic2eq);
+            const auto o = highPass.tickFirstLane (m, highPassStates.ic1eq, highPassStates.ic2eq);
             m += a * ((m - k * o.bp - o.lp) - m);
         }
     }
@@ -315,7 +300,7 @@ void EqBands::processFrame (float* x) noexcept
         if constexpr (stereo)
             v += band.mix * band.section.tickLanes (v, band.states.ic1eq, band.states.ic2eq).bp;
         else
-            m += band.mix * tickFirstLane (band.section, m, band.states.ic1eq, band.states.ic2eq).bp;
+            m += band.mix * band.section.tickFirstLane (m, band.states.ic1eq, band.states.ic2eq).bp;
     }
 
     if constexpr (stereo)

@@ -137,6 +137,17 @@ struct SvfSection
         return { bp, lp };
     }
 
+    // One channel's step on lane 0 of such side-by-side states.
+    template <typename Lanes>
+    LaneOutput<float> tickFirstLane (float x, Lanes& s1, Lanes& s2) const noexcept
+    {
+        float a = s1[0], b = s2[0];
+        const auto o = tickLanes (x, a, b);
+        s1[0] = a;
+        s2[0] = b;
+        return o;
+    }
+
     float highPass (float x, Output o) const noexcept { return x - k * o.bp - o.lp; }
     float allPass (float x, Output o) const noexcept { return x - 2.0f * k * o.bp; }
 
