@@ -1,6 +1,7 @@
 #include "engine/dsp/Limiter.h"
 
 #include "engine/Tapers.h"
+#include "engine/dsp/FloatTanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -234,6 +235,26 @@ void LimiterModel::processSample (float& left, float& right) noexcept
 
 void LimiterModel::processSampleMono (float& x) noexcept { processFrame<1> (&x); }
 
+namespace
+{
+// Both channels through the four-lane tanh at once (the same bits as the
+// clipper's own tanh); one channel through the clipper itself.
+template <int numChannels>
+inline void clip (const SoftClipper& clipper, float* x) noexcept
+{
+    if constexpr (numChannels == 1)
+    {
+        x[0] = clipper.process (x[0]);
+    }
+    else
+    {
+        const auto y = clip4 (clipper, floattanh::F4 { x[0], x[1], 0.0f, 0.0f });
+        x[0] = y[0];
+        x[1] = y[1];
+    }
+}
+} // namespace
+
 template <int numChannels>
 void LimiterModel::processFrame (float* x) noexcept
 {
@@ -250,8 +271,7 @@ void LimiterModel::processFrame (float* x) noexcept
     const float h = static_cast<float> (numChannels == 1 ? detectMono (x[0]) : detect (x[0], x[last])) - threshold;
     levelAboveThreshold = h;
 
-    for (int ch = 0; ch < numChannels; ++ch)
-        x[ch] = inputClipper.process (x[ch]);
+    clip<numChannels> (inputClipper, x);
 
     float overshoot = std::max (h, 0.0f);
     if (knee >= 1.0e-4f)
@@ -268,8 +288,7 @@ void LimiterModel::processFrame (float* x) noexcept
             x[ch] *= gain;
     }
 
-    for (int ch = 0; ch < numChannels; ++ch)
-        x[ch] = outputClipper.process (x[ch]);
+    clip<numChannels> (outputClipper, x);
 
     // Peak stage: catch anything above -0.3 dBFS, hold 5 ms, release 60 ms.
     const float b = std::max (std::abs (x[0]), std::abs (x[last]));
