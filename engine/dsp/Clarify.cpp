@@ -145,7 +145,7 @@ void ClarifyProcessor::processSampleMono (float& x) noexcept { processFrame<1> (
 // With one channel the second channel's terms are the first one's, added in
 // the same order, so the sums carry the same bits.
 template <int numChannels>
-void ClarifyProcessor::processFrame (float* io) noexcept
+[[gnu::always_inline]] inline void ClarifyProcessor::processFrame (float* io) noexcept
 {
     const float inL = boundedSample (io[0]);
     const float inR = numChannels > 1 ? boundedSample (io[numChannels - 1]) : inL;

@@ -170,7 +170,7 @@ void CompressorModel::processSample (float& left, float& right) noexcept
 
 void CompressorModel::processSampleMono (float& x) noexcept { x *= gainFor (detector.processMono (x)); }
 
-float CompressorModel::gainFor (float level) noexcept
+[[gnu::always_inline]] inline float CompressorModel::gainFor (float level) noexcept
 {
     const auto& attack = attackPathTable();
     const auto& release = releasePathTable();

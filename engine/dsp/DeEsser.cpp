@@ -64,7 +64,7 @@ float DeEsser::processSample (float& left, float& right) noexcept
 float DeEsser::processSampleMono (float& x) noexcept { return processFrame<1> (&x); }
 
 template <int numChannels>
-float DeEsser::processFrame (float* io) noexcept
+[[gnu::always_inline]] inline float DeEsser::processFrame (float* io) noexcept
 {
     constexpr size_t last = (size_t) numChannels - 1;
 

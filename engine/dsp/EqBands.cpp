@@ -259,7 +259,7 @@ void EqBands::processSampleMono (float& x) noexcept { processFrame<1> (&x); }
 // Both channels side by side (lanes 0 and 1), or the left channel alone on
 // lane 0; every lane does what one channel's sections did.
 template <int numChannels>
-void EqBands::processFrame (float* x) noexcept
+[[gnu::always_inline]] inline void EqBands::processFrame (float* x) noexcept
 {
     constexpr bool stereo = numChannels > 1;
     Lanes v = { x[0], stereo ? x[1] : 0.0f, 0.0f, 0.0f };

@@ -37,7 +37,7 @@ float PowerDetector::processMono (float x) noexcept { return processChannels<1> 
 
 // With one channel the louder of two equal channels is that channel.
 template <int numChannels>
-float PowerDetector::processChannels (const float* inputs) noexcept
+[[gnu::always_inline]] inline float PowerDetector::processChannels (const float* inputs) noexcept
 {
     for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
     {
@@ -137,7 +137,7 @@ float ExpanderModel::processSample (float& left, float& right) noexcept
 float ExpanderModel::processSampleMono (float& x) noexcept { return processFrame<1> (&x); }
 
 template <int numChannels>
-float ExpanderModel::processFrame (float* x) noexcept
+[[gnu::always_inline]] inline float ExpanderModel::processFrame (float* x) noexcept
 {
     const float level = numChannels == 1 ? detector.processMono (x[0]) : detector.process (x[0], x[numChannels - 1]);
     const double u = expanderLevelVolts (level);

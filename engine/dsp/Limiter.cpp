@@ -176,7 +176,7 @@ double LimiterModel::detectMono (float x) noexcept { return detectChannels<1> (&
 
 // With one channel the second channel's terms are the first one's.
 template <int numChannels>
-double LimiterModel::detectChannels (const float* input) noexcept
+[[gnu::always_inline]] inline double LimiterModel::detectChannels (const float* input) noexcept
 {
     constexpr size_t last = (size_t) numChannels - 1;
     double y[2];
@@ -256,7 +256,7 @@ inline void clip (const SoftClipper& clipper, float* x) noexcept
 } // namespace
 
 template <int numChannels>
-void LimiterModel::processFrame (float* x) noexcept
+[[gnu::always_inline]] inline void LimiterModel::processFrame (float* x) noexcept
 {
     constexpr int last = numChannels - 1;
 
