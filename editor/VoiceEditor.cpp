@@ -3,6 +3,8 @@
 #include "kit/qev/WindowSettings.h"
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace
 {
@@ -44,7 +46,78 @@ juce::String VoiceEditor::zoomSettingsId() const
 void VoiceEditor::setScale (double s)
 {
     s = juce::jlimit (0.5, 2.0, s);
-    setBounds (getX(), getY(), roundHalfEven (content.getWidth() * s), roundHalfEven (content.getHeight() * s));
+    const int w = roundHalfEven (content.getWidth() * s), h = roundHalfEven (content.getHeight() * s);
+    if (constrainer.naturalAspect > 0.0)
+        constrainer.setFixedAspectRatio (hostAspectFor (w, h));
+    setBounds (getX(), getY(), w, h);
+}
+
+bool VoiceEditor::ZoomConstrainer::onAspect (int w, int h) const noexcept
+{
+    if (naturalAspect <= 0.0 || w <= 0 || h <= 0)
+        return false;
+    constexpr double pixel = 1.0 + 1.0e-9;
+    return std::abs (w - h * naturalAspect) <= pixel || std::abs (h - w / naturalAspect) <= pixel;
+}
+
+void VoiceEditor::ZoomConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                                                const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                                                bool isStretchingBottom, bool isStretchingRight)
+{
+    if (onAspect (bounds.getWidth(), bounds.getHeight()))
+    {
+        // The size limits and the screen still apply; only when they leave
+        // the size alone does it pass without the aspect rule.
+        auto unchanged = bounds;
+        const auto aspect = getFixedAspectRatio();
+        setFixedAspectRatio (0.0);
+        juce::ComponentBoundsConstrainer::checkBounds (unchanged, previousBounds, limits, isStretchingTop, isStretchingLeft,
+                                                       isStretchingBottom, isStretchingRight);
+        setFixedAspectRatio (aspect);
+        if (unchanged.getWidth() == bounds.getWidth() && unchanged.getHeight() == bounds.getHeight())
+        {
+            bounds = unchanged;
+            return;
+        }
+    }
+    juce::ComponentBoundsConstrainer::checkBounds (bounds, previousBounds, limits, isStretchingTop, isStretchingLeft, isStretchingBottom,
+                                                   isStretchingRight);
+}
+
+double VoiceEditor::hostAspectFor (int w, int h)
+{
+    if (w <= 0 || h <= 0)
+        return 0.0;
+
+    // What a VST3 host's size check makes of w x h with the ratio a: the
+    // side that is too long for a is re-derived from the other, in floats,
+    // and the result rounded up to whole pixels.
+    const auto sizeFor = [w, h] (float a) {
+        float width = (float) w, height = (float) h;
+        if (width / height > a)
+            width = height * a;
+        else
+            height = width / a;
+        return std::make_pair ((int) std::ceil (width), (int) std::ceil (height));
+    };
+    const auto wanted = std::make_pair (w, h);
+
+    const double exact = (double) w / (double) h;
+    if (sizeFor ((float) exact) == wanted)
+        return exact;
+
+    // The floats next to w / h, nearest first.
+    float below = (float) exact, above = (float) exact;
+    for (int step = 0; step < 64; ++step)
+    {
+        above = std::nextafter (above, std::numeric_limits<float>::max());
+        if (sizeFor (above) == wanted)
+            return (double) above;
+        below = std::nextafter (below, 0.0f);
+        if (sizeFor (below) == wanted)
+            return (double) below;
+    }
+    return exact;
 }
 
 double VoiceEditor::fitZoomToDisplay (double z, int w, int h, juce::Rectangle<int> displayArea)
@@ -66,7 +139,8 @@ void VoiceEditor::applyZoom()
 
     const int w = content.getWidth(), h = content.getHeight();
     const double aspect = h > 0 ? (double) w / (double) h : 0.0;
-    constrainer.setFixedAspectRatio (aspect > 0.0 ? aspect : 0.0);
+    constrainer.naturalAspect = aspect > 0.0 ? aspect : 0.0;
+    constrainer.setFixedAspectRatio (constrainer.naturalAspect);
     const int minW = juce::jmax (0, roundHalfEven (w * 0.5)), minH = juce::jmax (0, roundHalfEven (h * 0.5));
     constrainer.setSizeLimits (minW, minH, juce::jmax (minW, roundHalfEven (w * 2.0)), juce::jmax (minH, roundHalfEven (h * 2.0)));
 
@@ -75,7 +149,10 @@ void VoiceEditor::applyZoom()
         z = fitZoomToDisplay (z, w, h, display->userArea);
 
     z = juce::jlimit (0.5, 2.0, z);
-    setBounds (getX(), getY(), roundHalfEven (w * z), roundHalfEven (h * z));
+    const int zoomedW = roundHalfEven (w * z), zoomedH = roundHalfEven (h * z);
+    if (constrainer.naturalAspect > 0.0)
+        constrainer.setFixedAspectRatio (hostAspectFor (zoomedW, zoomedH));
+    setBounds (getX(), getY(), zoomedW, zoomedH);
     resized();
 
     applyingZoom = false;

@@ -32,8 +32,30 @@ public:
     // The product name, also the window-settings id of the full strip.
     static constexpr const char* settingsId = "K-76";
 
+    // The host's constrainer. Width and height of a zoomed window are each
+    // rounded on their own, so a zoomed size is up to a pixel off the exact
+    // aspect: such a size passes as it is, while a size further off (a
+    // user's drag) is brought to the aspect.
+    struct ZoomConstrainer : juce::ComponentBoundsConstrainer
+    {
+        // The content's aspect ratio (width / height); 0 for none.
+        double naturalAspect = 0.0;
+
+        // True when w x h lies within a pixel of the natural aspect.
+        bool onAspect (int w, int h) const noexcept;
+
+        void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds, const juce::Rectangle<int>& limits,
+                          bool isStretchingTop, bool isStretchingLeft, bool isStretchingBottom, bool isStretchingRight) override;
+    };
+
+    // The aspect ratio to hand the host for a window of w x h: a VST3 host
+    // re-derives one side from the other with the fixed aspect ratio in
+    // single precision and rounds up, so the exact w / h would not always
+    // give w x h back. This is the ratio nearest to w / h that does.
+    static double hostAspectFor (int w, int h);
+
     VoiceContent content;
-    juce::ComponentBoundsConstrainer constrainer;
+    ZoomConstrainer constrainer;
     bool applyingZoom = false;
 
 private:

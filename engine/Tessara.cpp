@@ -1,85 +1,15 @@
+// The processor: its construction, preparation and parameter reads, and the
+// signal path (INPUT, the five stages in the current order, OUTPUT, the
+// loudness section, bypass). Saved state and the stage order are in
+// TessaraState.cpp, meter publication in TessaraMeters.cpp, host programs in
+// TessaraPrograms.cpp.
 #include "engine/Tessara.h"
 
 #include "engine/ParameterIds.h"
-#include "kit/qev/XmlText.h"
 
-#include <cerrno>
-#include <climits>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <limits>
 
 namespace ids = k76::ids;
-
-namespace
-{
-constexpr float targetTable[4] = { -16.0f, -14.0f, -23.0f, -19.0f }; // Podcast, Streaming, Broadcast, Audiobook
-constexpr int audiobookTarget = 3;
-constexpr int measureMode = 1;
-const juce::Identifier stageOrderProperty ("stageOrder");
-const juce::Identifier loudnessBaseProperty ("loudnessBase");
-
-// True when the value stays finite as a float: "1e300" is finite as a double
-// but would restore as an infinite float.
-bool isFiniteAsFloat (double value)
-{
-    return std::isfinite (value) && std::abs (value) <= (double) std::numeric_limits<float>::max();
-}
-
-// True when the text reads as a number that is finite as a float (the C
-// library's reading, so "nan" and "inf" are caught).
-bool isFiniteText (const juce::String& text)
-{
-    return isFiniteAsFloat (std::strtod (text.toRawUTF8(), nullptr));
-}
-
-// The saved block's XML: magic, little-endian length, UTF-8 text. Text that
-// is not valid UTF-8 counts as no XML (JUCE's decoder would read past the
-// end of a truncated sequence), and so does text the XML reader cannot
-// safely read.
-std::unique_ptr<juce::XmlElement> decodeStateBlock (const void* data, int sizeInBytes)
-{
-    constexpr uint32_t magic = 0x21324356;
-    if (data == nullptr || sizeInBytes < 9 || juce::ByteOrder::littleEndianInt (data) != magic)
-        return {};
-
-    const auto length = (int32_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4);
-    if (length <= 0)
-        return {};
-
-    const auto* text = static_cast<const char*> (data) + 8;
-    const int bytes = std::min (length, sizeInBytes - 8);
-    if (! juce::CharPointer_UTF8::isValidString (text, bytes))
-        return {};
-
-    const auto xmlText = juce::String::fromUTF8 (text, bytes);
-    if (qev::isUnreadableXml (xmlText))
-        return {};
-
-    return juce::parseXML (xmlText);
-}
-
-} // namespace
-
-Tessara::StageOrder Tessara::parseStageOrderText (const juce::String& text)
-{
-    const StageOrder fallback { 0, 1, 2, 3, 4 };
-    juce::StringArray pieces;
-    pieces.addTokens (text, ",", {});
-    if (text.isEmpty() || pieces.size() != 5)
-        return fallback;
-
-    StageOrder order {};
-    for (int i = 0; i < 5; ++i)
-    {
-        // Leading blanks, a sign, digits; anything else after them is ignored.
-        errno = 0;
-        const long v = std::strtol (pieces[i].toRawUTF8(), nullptr, 10);
-        order[(size_t) i] = errno == ERANGE || v < INT_MIN || v > INT_MAX ? -1 : (int) v;
-    }
-    return isValidStageOrder (order) ? order : fallback;
-}
 
 Tessara::BusesProperties Tessara::makeBuses()
 {
@@ -104,15 +34,11 @@ Tessara::Tessara (const k76::BuildSettings& buildSettings)
     for (size_t i = 0; i < rawValuesById.size(); ++i)
         rawValuesById[i] = parameterState.getRawParameterValue (k76::ids::all[i]);
 
-    setCeilingThreshold (-1.1f);
-
     // The latency at the default rate is known before the first preparation:
     // a host that reads it right after activation places the track right.
-    colour.prepare (sampleRate, 512, 2);
-    inputLatency = juce::jlimit (0, maxInputLatency, colour.getLatencySamples());
     setLatencySamples (reportedLatency());
 
-    lastTargetIndex.store (juce::roundToInt (getRawValue (ids::loudnessTarget)));
+    loudness.rememberTargetIndex (juce::roundToInt (getRawValue (ids::loudnessTarget)));
     parameterState.addParameterListener (k76::ids::loudnessTarget, this);
 }
 
@@ -130,42 +56,24 @@ void Tessara::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPer
     const int maxBlock = maximumExpectedSamplesPerBlock > 0 ? maximumExpectedSamplesPerBlock : 512;
     sampleRate = fs;
 
-    // The colour unit builds its oversampler and rounds its latency.
-    colour.prepare (fs, maxBlock, 2);
-    inputLatency = juce::jlimit (0, maxInputLatency, colour.getLatencySamples());
-
-    clarify.prepare (fs);
+    // Each unit sets its coefficients and ramp lengths and clears its state;
+    // every ramp stands at its present target.
+    input.prepare (fs, maxBlock);
     deEsser.prepare (fs);
     expander.prepare (fs);
     compressor.prepare (fs);
     eq.prepare (fs);
     limiter.prepare (fs);
+    output.prepare (fs, maxBlock);
+    loudness.prepare (fs, maxBlock);
 
-    for (auto& f : phaseAlign.filters)
-    {
-        f.setup (724.0, 1.0f, fs);
-        f.reset();
-    }
-    phaseAlign.statesZero = true;
-
-    loudnessMeter.prepare (fs);
-    acx.prepare (fs);
-    acx.reset();
-    truePeak.reset();
-    ceilingLimiter.prepare (fs);
-    ceilingLimiter.reset();
-    loudnessGainCoeff = (float) std::exp (-1.0 / (0.1 * fs));
-
-    inputDry.setSize (2, maxBlock);
     dryBuffer.setSize (2, maxBlock);
     scratch.setSize ((int) numScratch, maxBlock);
     scratch.clear();
-    inputDry.clear();
     dryBuffer.clear();
 
     dryRing = {};
     dryRing.length = reportedLatency();
-    inputDelay = {};
 
     // The constructor set the latency for the default rate without telling a
     // host (none listens yet): the first preparation tells it once.
@@ -183,27 +91,26 @@ void Tessara::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPer
 
     for (auto& r : stageRamps)
         r.reset (fs, 0.02);
-    for (auto* r : { &inputOnRamp, &outputOnRamp, &listenRamp, &phaseAlignRamp, &loudnessOnRamp, &ceilingEnableRamp, &bypassRamp })
+    for (auto* r : { &listenRamp, &bypassRamp })
         r->reset (fs, 0.02);
-    trimGain.reset (fs, 0.05);
-    outputGain.reset (fs, 0.05);
 
     updateDspFromParameters();
 
-    for (auto* r : { &inputOnRamp, &outputOnRamp, &listenRamp, &phaseAlignRamp, &loudnessOnRamp, &ceilingEnableRamp, &bypassRamp })
+    // Audio starts without ramps; only the ceiling's enable amount may move
+    // from there, when the loudness settings below give it a new target.
+    input.snapToTargets();
+    output.snapToTargets();
+    for (auto* r : { &listenRamp, &bypassRamp })
         r->setCurrentAndTargetValue (r->getTargetValue());
+    loudness.snapRamps();
 
     updateLoudnessSettings();
-    loudnessGain = loudnessGainTarget;
+    loudness.settleGain();
 
     for (auto& r : stageRamps)
         r.setCurrentAndTargetValue (r.getTargetValue());
-    trimGain.setCurrentAndTargetValue (trimGain.getTargetValue());
-    outputGain.setCurrentAndTargetValue (outputGain.getTargetValue());
 
-    colour.snapToParameters (value (ids::inputColour), value (ids::inputDrive));
-
-    inputActive = false;
+    input.deactivate();
     for (auto& active : stageActive)
         active = false;
 
@@ -255,17 +162,14 @@ bool Tessara::producesMidi() const { return false; }
 
 void Tessara::reset()
 {
-    colour.reset();
-    clarify.reset();
+    input.reset();
     deEsser.reset();
     expander.reset();
     compressor.reset();
     eq.reset();
     limiter.reset();
-    for (auto& f : phaseAlign.filters)
-        f.reset();
-    phaseAlign.statesZero = true;
-    ceilingLimiter.reset();
+    output.reset();
+    loudness.resetCeilingLimiter();
 }
 
 juce::AudioProcessorParameter* Tessara::getBypassParameter() const { return bypassParameter; }
@@ -278,70 +182,6 @@ juce::AudioProcessorEditor* Tessara::createEditor()
 }
 
 bool Tessara::hasEditor() const { return true; }
-
-void Tessara::getStateInformation (juce::MemoryBlock& destData)
-{
-    juce::ValueTree state;
-    {
-        const juce::ScopedLock lock (stateLock);
-        state = parameterState.copyState();
-    }
-
-    destData.reset();
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void Tessara::setStateInformation (const void* data, int sizeInBytes)
-{
-    const juce::ScopedLock lock (stateLock);
-
-    auto xml = decodeStateBlock (data, sizeInBytes);
-    if (xml != nullptr && xml->getTagName().equalsIgnoreCase (parameterState.state.getType().toString()))
-    {
-        xml->setTagName (parameterState.state.getType());
-
-        // A value that does not read as a finite number keeps the current one.
-        for (auto* child : xml->getChildIterator())
-        {
-            if (! child->hasAttribute ("value") || isFiniteText (child->getStringAttribute ("value")))
-                continue;
-            const auto id = child->getStringAttribute ("id");
-            if (parameterState.getParameter (id) != nullptr)
-                child->setAttribute ("value", (double) getRawValue (id.toRawUTF8()));
-            else
-                child->removeAttribute ("value");
-        }
-        if (xml->hasAttribute (loudnessBaseProperty) && ! isFiniteText (xml->getStringAttribute (loudnessBaseProperty)))
-        {
-            if (baseKnown.load())
-                xml->setAttribute (loudnessBaseProperty, (double) loudnessBaseLufs.load());
-            else
-                xml->removeAttribute (loudnessBaseProperty);
-        }
-
-        const bool wasLoading = loadingState.exchange (true);
-        parameterState.replaceState (juce::ValueTree::fromXml (*xml));
-        loadingState.store (wasLoading);
-    }
-
-    lastTargetIndex.store (juce::roundToInt (getRawValue (ids::loudnessTarget)));
-
-    // A state saved without an order (a fresh processor's) restores the
-    // default order without gaining the property, so saving it again gives
-    // the same bytes and a host does not see the project as changed.
-    const auto order = parseStageOrderText (parameterState.state.getProperty (stageOrderProperty).toString());
-    if (parameterState.state.hasProperty (stageOrderProperty) || packStageOrder (order) != defaultStageOrderCode)
-        setStageOrder (order);
-    else
-        stageOrderCode.exchange (defaultStageOrderCode);
-
-    const auto base = parameterState.state.getProperty (loudnessBaseProperty);
-    const double baseValue = base.isVoid() ? 0.0 : (double) base;
-    loudnessBaseLufs.store (isFiniteAsFloat (baseValue) ? (float) baseValue : 0.0f);
-    baseKnown.store (! base.isVoid() && isFiniteAsFloat (baseValue));
-    measuring.store (false);
-}
 
 bool Tessara::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -359,36 +199,13 @@ void Tessara::parameterChanged (const juce::String& parameterID, float newValue)
     if (parameterID != ids::loudnessTarget)
         return;
 
-    const int index = juce::roundToInt (newValue);
-    const int previous = lastTargetIndex.exchange (index);
-    if (index == audiobookTarget && previous != audiobookTarget && ! loadingState.load() && ! isApplyingPreset())
-    {
-        audiobookCeilingPending.exchange (true);
+    if (loudness.noteTargetChange (juce::roundToInt (newValue), loadingState.load() || isApplyingPreset()))
         triggerAsyncUpdate();
-    }
 }
 
 void Tessara::handleAsyncUpdate()
 {
-    // Audiobook rules want 3 dB of true-peak headroom: choosing the target
-    // moves the ceiling to -3 dBTP as one host gesture.
-    if (! audiobookCeilingPending.exchange (false))
-        return;
-
-    auto* ceiling = parameterState.getParameter (ids::loudnessCeiling);
-    if (ceiling == nullptr)
-        return;
-
-    const float wanted = ceiling->convertTo0to1 (1.0f);
-    if (juce::roundToInt (value (ids::loudnessTarget)) != audiobookTarget)
-        return;
-
-    if (std::abs (ceiling->getValue() - wanted) > 1.0e-4f)
-    {
-        ceiling->beginChangeGesture();
-        ceiling->setValueNotifyingHost (wanted);
-        ceiling->endChangeGesture();
-    }
+    loudness.applyAudiobookCeiling (parameterState);
 }
 
 float Tessara::value (const char* id) const noexcept
@@ -420,330 +237,6 @@ float Tessara::getRawValue (const char* id) const
 }
 
 //==============================================================================
-bool Tessara::isValidStageOrder (const StageOrder& order) noexcept
-{
-    bool seen[5] {};
-    for (const int id : order)
-    {
-        if ((unsigned int) id > 4u || seen[id])
-            return false;
-        seen[id] = true;
-    }
-    return true;
-}
-
-int Tessara::packStageOrder (const StageOrder& order) noexcept
-{
-    int code = 0;
-    for (int k = 0; k < 5; ++k)
-        code |= (order[(size_t) k] & 7) << (3 * k);
-    return code;
-}
-
-Tessara::StageOrder Tessara::unpackStageOrder (int code) noexcept
-{
-    StageOrder order {};
-    for (int k = 0; k < 5; ++k)
-        order[(size_t) k] = (code >> (3 * k)) & 7;
-    return order;
-}
-
-juce::String Tessara::stageOrderText (const StageOrder& order)
-{
-    juce::String text;
-    for (int k = 0; k < 5; ++k)
-        text << (k > 0 ? "," : "") << order[(size_t) k];
-    return text;
-}
-
-bool Tessara::setStageOrder (const StageOrder& order)
-{
-    if (! isValidStageOrder (order))
-        return false;
-
-    stageOrderCode.exchange (packStageOrder (order));
-    setStateProperty (stageOrderProperty, stageOrderText (order));
-    return true;
-}
-
-void Tessara::notifyNonParameterStateChanged()
-{
-    updateHostDisplay (juce::AudioProcessor::ChangeDetails {}.withNonParameterStateChanged (true));
-}
-
-void Tessara::setStateProperty (const juce::Identifier& name, const juce::var& value)
-{
-    const juce::ScopedLock lock (stateLock);
-    parameterState.state.setProperty (name, value, nullptr);
-}
-
-//==============================================================================
-Tessara::MeterReadings Tessara::readMeterReadings()
-{
-    MeterReadings r;
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        r.inputPeak[ch] = inputPeakOut[ch].exchange (0.0f);
-        r.inputStagePeak[ch] = inputStagePeakOut[ch].exchange (0.0f);
-        r.outputPeak[ch] = outputPeakOut[ch].exchange (0.0f);
-    }
-    for (int s = 0; s < 5; ++s)
-        r.stageReduction[s] = stageReductionOut[s].exchange (0.0f);
-    r.clarifyReduction = clarifyReductionOut.exchange (0.0f);
-
-    r.limiterLevel = limiterLevelOut.load();
-    r.shortTermLufs = shortTermLufsOut.load();
-    r.integratedLufs = integratedLufsOut.load();
-    r.riderLufs = riderLufsOut.load();
-    r.loudnessGainDb = loudnessGainOut.load();
-    r.truePeakDbtp = truePeakOut.load();
-    r.riderHolding = riderHoldingOut.load();
-    r.ceilingLimited = ceilingLimitedOut.load();
-    r.recordingHold = recordingHoldOut.load();
-    r.measuredSeconds = measuredSecondsOut.load();
-    r.acxRunning = acxRunning.load();
-    r.acxRmsDb = acxRmsOut.load();
-    r.acxNoiseFloorDb = acxNoiseFloorOut.load();
-    r.acxProgress = acxProgressOut.load();
-    r.ceilingDbtp = ceilingDb();
-    return r;
-}
-
-Tessara::StageViewReadings Tessara::readCaptureSnapshot()
-{
-    StageViewReadings r;
-    for (int s = 0; s < 5; ++s)
-        r.stageReduction[s] = viewStageReduction[s].exchange (0.0f);
-    r.inputPeak = viewInputPeak.exchange (0.0f);
-    r.outputPeak = viewOutputPeak.exchange (0.0f);
-    for (int b = 0; b < 4; ++b)
-        r.clarifyBands[b] = viewClarifyBands[b].load();
-    return r;
-}
-
-void Tessara::publishChunkMeters (const ChunkMeters& chunk, bool feedOn) noexcept
-{
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        raiseMax (inputPeakOut[ch], chunk.inputPeak[ch]);
-        raiseMax (inputStagePeakOut[ch], chunk.inputStagePeak[ch]);
-        raiseMax (outputPeakOut[ch], chunk.outputPeak[ch]);
-    }
-    for (int s = 0; s < 5; ++s)
-        raiseMax (stageReductionOut[s], chunk.stageMax[s]);
-    raiseMax (clarifyReductionOut, chunk.clarifyReduction);
-
-    if (feedOn)
-    {
-        for (int s = 0; s < 5; ++s)
-            raiseMax (viewStageReduction[s], chunk.stageMax[s]);
-        for (int b = 0; b < 4; ++b)
-            viewClarifyBands[b].store (chunk.clarifyRan ? chunk.clarifyBands[b] : 0.0f);
-        raiseMax (viewInputPeak, std::max (chunk.inputPeak[0], chunk.inputPeak[1]));
-        raiseMax (viewOutputPeak, std::max (chunk.outputPeak[0], chunk.outputPeak[1]));
-    }
-}
-
-void Tessara::publishLatestValues() noexcept
-{
-    loudnessGainOut.store (loudnessGain);
-    limiterLevelOut.store (limiter.getLevelAboveThreshold());
-    shortTermLufsOut.store (loudnessMeter.shortTerm());
-    integratedLufsOut.store (loudnessMeter.integratedLoudness());
-    riderLufsOut.store (rider.level());
-    const double tp = truePeak.maximum();
-    truePeakOut.store (tp > 0.0 ? (float) (20.0 * std::log10 (std::max (tp, 1.0e-6))) : -100.0f);
-    riderHoldingOut.store (! rider.isActive());
-    ceilingLimitedOut.store (rider.isAtLimit());
-    measuredSecondsOut.store ((float) loudnessMeter.secondsMeasured());
-    acxRmsOut.store ((float) acx.rmsDb());
-    acxNoiseFloorOut.store ((float) acx.noiseFloorDb());
-    acxProgressOut.store ((float) acx.progress());
-}
-
-//==============================================================================
-float Tessara::targetLufs() const
-{
-    const int index = juce::roundToInt (value (ids::loudnessTarget));
-    if (index >= 0 && index <= 3)
-        return targetTable[index];
-    return value (ids::loudnessCustom);
-}
-
-float Tessara::ceilingDb() const
-{
-    return juce::roundToInt (value (ids::loudnessCeiling)) <= 0 ? -1.0f : -3.0f;
-}
-
-float Tessara::loudnessOffset() const
-{
-    if (! baseKnown.load())
-        return 0.0f;
-    return juce::jlimit (-24.0f, 24.0f, targetLufs() - loudnessBaseLufs.load());
-}
-
-void Tessara::startMeasurement() noexcept
-{
-    measureResetRequest.exchange (true);
-    measuring.exchange (true);
-}
-
-bool Tessara::captureLoudnessBase()
-{
-    const float measured = integratedLufsOut.load();
-    if (! measuring.load() || measured <= -100.0f)
-        return false;
-
-    const float applied = loudnessOffset();
-    const float target = targetLufs();
-
-    // How far the loudness moved per dB of offset since the previous capture:
-    // processing after the gain (a compressor, the ceiling) can make the
-    // offset act less than one to one, so the next correction is scaled up.
-    float ratio = 1.0f;
-    if (learnKnown.load() && std::abs (applied - learnOffset) > 0.3f)
-        ratio = juce::jlimit (0.5f, 1.0f, (measured - learnMeasured) / (applied - learnOffset));
-
-    learnKnown.store (true);
-    learnOffset = applied;
-    learnMeasured = measured;
-
-    const float base = target - ((target - measured) / ratio + applied);
-    loudnessBaseLufs.store (base);
-    baseKnown.store (true);
-    measuring.store (false);
-    measureResetRequest.exchange (true);
-
-    setStateProperty (loudnessBaseProperty, (double) base);
-    notifyNonParameterStateChanged();
-    return true;
-}
-
-void Tessara::startAcxCheck() noexcept
-{
-    acxResetRequest.exchange (true);
-    acxRunning.exchange (true);
-}
-
-void Tessara::updateLoudnessSettings()
-{
-    const int mode = juce::roundToInt (value (ids::loudnessMode));
-    const float target = targetLufs();
-
-    // An offline render in Auto starts the rider from 0 dB, not from where playback left it.
-    const bool offline = isNonRealtime();
-    if (offline && ! wasNonRealtime && mode == 0)
-    {
-        restartRider (0.0f);
-        loudnessGain = 0.0f;
-    }
-    wasNonRealtime = offline;
-
-    if (mode != lastMode || target != lastTarget)
-    {
-        const bool firstUpdate = lastMode == -1;
-        if (mode == measureMode)
-        {
-            if (mode != lastMode)
-                learnKnown.store (false);
-        }
-        else if (mode != lastMode)
-        {
-            // Auto picks up from the gain in force, so the level does not jump.
-            restartRider (firstUpdate ? 0.0f : juce::jlimit (-18.0f, 18.0f, loudnessGain));
-            learnKnown.store (false);
-        }
-
-        if (! firstUpdate)
-            measureResetRequest.exchange (true);
-
-        lastTarget = target;
-        lastMode = mode;
-    }
-
-    if (measureResetRequest.exchange (false))
-        clearIntegration();
-
-    const float ceiling = ceilingDb();
-    if (ceiling != lastCeiling)
-    {
-        if (lastCeiling != 0.0f)
-            clearTruePeakMaximum();
-        lastCeiling = ceiling;
-    }
-
-    if (ceiling - 0.1f != ceilingThresholdDb)
-        setCeilingThreshold (ceiling - 0.1f);
-
-    // Without a base, Measure mode applies no gain and no ceiling.
-    ceilingEnableRamp.setTargetValue (mode == measureMode && ! baseKnown.load() ? 0.0f : 1.0f);
-
-    const bool hold = mode == 0 && juce::roundToInt (value (ids::loudnessTarget)) == audiobookTarget && recording;
-    if (hold != holdActive)
-    {
-        if (! hold)
-            restartRider (0.0f);
-        holdActive = hold;
-    }
-    recordingHoldOut.exchange (hold);
-
-    if (mode == measureMode)
-        loudnessGainTarget = loudnessOffset();
-    else if (holdActive)
-        loudnessGainTarget = 0.0f;
-    else
-        loudnessGainTarget = riderGainDb();
-}
-
-void Tessara::restartRider (float gainDb) noexcept
-{
-    rider.reset (gainDb);
-}
-
-float Tessara::riderGainDb() const noexcept
-{
-    return rider.gainDb();
-}
-
-void Tessara::clearIntegration() noexcept
-{
-    loudnessMeter.resetIntegration();
-    integratedLufsOut.store (-100.0f);
-    measuredSecondsOut.store (0.0f);
-    clearTruePeakMaximum();
-}
-
-void Tessara::clearTruePeakMaximum() noexcept
-{
-    truePeak.resetMaximum();
-}
-
-void Tessara::setCeilingThreshold (float thresholdDb) noexcept
-{
-    ceilingThresholdDb = thresholdDb;
-    ceilingThresholdLinear = std::pow (10.0f, thresholdDb / 20.0f);
-    ceilingReleaseThresholdLinear = std::pow (10.0f, (thresholdDb - 0.2f) / 20.0f);
-    ceilingLimiter.setCeiling (thresholdDb + 0.1f);
-}
-
-//==============================================================================
-void Tessara::setGraphFeed (bool on) noexcept
-{
-    if (on)
-    {
-        graphInputTap.drain();
-        graphOutputTap.drain();
-
-        // Maxima left from an earlier Stage View are not shown to the next one.
-        for (auto& v : viewStageReduction)
-            v.exchange (0.0f);
-        viewInputPeak.exchange (0.0f);
-        viewOutputPeak.exchange (0.0f);
-    }
-    graphFeedOn.store (on);
-}
-
-//==============================================================================
 void Tessara::updateDspFromParameters() noexcept
 {
     const auto v = [this] (const char* id) { return value (id); };
@@ -764,20 +257,17 @@ void Tessara::updateDspFromParameters() noexcept
     const char* stageSwitch[5] = { ids::deEsserOn, ids::expanderOn, ids::compressorOn, ids::eqOn, ids::limiterOn };
     for (int s = 0; s < 5; ++s)
         stageRamps[s].setTargetValue (on (stageSwitch[s]));
-    inputOnRamp.setTargetValue (on (ids::inputOn));
-    outputOnRamp.setTargetValue (on (ids::outputOn));
+    input.setParameters (on (ids::inputOn) > 0.0f, v (ids::inputTrim));
+    output.setParameters (on (ids::outputOn) > 0.0f, on (ids::outputPhaseAlign) > 0.0f, v (ids::outputLevel));
     listenRamp.setTargetValue (on (ids::deEsserListen) * on (ids::deEsserOn));
-    phaseAlignRamp.setTargetValue (on (ids::outputPhaseAlign));
-    loudnessOnRamp.setTargetValue (on (ids::loudnessOn));
+    loudness.setOnTarget (on (ids::loudnessOn));
     bypassRamp.setTargetValue (on (ids::bypass));
-    trimGain.setTargetValue (std::pow (10.0f, v (ids::inputTrim) / 20.0f));
-    outputGain.setTargetValue (std::pow (10.0f, v (ids::outputLevel) / 20.0f));
 }
 
 void Tessara::readTransport() noexcept
 {
-    recording = false;
-    transportRunning = true;
+    bool recording = false;
+    bool transportRunning = true;
     if (auto* head = getPlayHead())
     {
         if (const auto position = head->getPosition())
@@ -786,111 +276,7 @@ void Tessara::readTransport() noexcept
             transportRunning = position->getIsPlaying() || recording || isNonRealtime();
         }
     }
-}
-
-void Tessara::processInputStage (juce::AudioBuffer<float>& chunk, int numChannels, int n, ChunkMeters& meters) noexcept
-{
-    float* ch[2] = { chunk.getWritePointer (0), chunk.getWritePointer (numChannels > 1 ? 1 : 0) };
-
-    // The dry side runs through INPUT's latency in every chunk, so switching
-    // INPUT on or off never moves the signal in time.
-    const bool inputMoving = inputOnRamp.isSmoothing();
-    if (inputMoving || inputOnRamp.getTargetValue() <= 0.0f)
-    {
-        for (int c = 0; c < numChannels; ++c)
-            inputDry.copyFrom (c, 0, chunk, c, 0, n);
-        if (inputLatency > 0)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                auto& frame = inputDelay.frames[inputDelay.position];
-                for (int c = 0; c < numChannels; ++c)
-                {
-                    float* d = inputDry.getWritePointer (c);
-                    std::swap (frame[c], d[i]);
-                }
-                inputDelay.position = (inputDelay.position + 1) % inputLatency;
-            }
-        }
-    }
-    else
-    {
-        // Keep the delay filled with what INPUT receives.
-        for (int i = std::max (0, n - inputLatency); i < n; ++i)
-        {
-            auto& frame = inputDelay.frames[inputDelay.position];
-            for (int c = 0; c < numChannels; ++c)
-                frame[c] = ch[c][i];
-            inputDelay.position = (inputDelay.position + 1) % inputLatency;
-        }
-    }
-
-    if (! inputMoving && inputOnRamp.getTargetValue() <= 0.0f)
-    {
-        inputActive = false;
-        for (int c = 0; c < numChannels; ++c)
-            chunk.copyFrom (c, 0, inputDry, c, 0, n);
-        return;
-    }
-
-    if (! inputActive)
-    {
-        colour.reset();
-        clarify.reset();
-        inputActive = true;
-    }
-
-    if (trimGain.isSmoothing())
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float g = trimGain.getNextValue();
-            for (int c = 0; c < numChannels; ++c)
-                ch[c][i] *= g;
-        }
-    }
-    else if (trimGain.getTargetValue() != 1.0f)
-    {
-        for (int c = 0; c < numChannels; ++c)
-            juce::FloatVectorOperations::multiply (ch[c], trimGain.getTargetValue(), n);
-    }
-
-    clarify.setAmount (juce::jlimit (0.0f, 1.0f, value (ids::inputClarify) * 0.01f));
-    for (int i = 0; i < n; ++i)
-    {
-        float l = ch[0][i];
-        float r = numChannels > 1 ? ch[1][i] : l;
-        clarify.processSample (l, r);
-        ch[0][i] = l;
-        if (numChannels > 1)
-            ch[1][i] = r;
-    }
-
-    if (! clarify.isIdle())
-    {
-        meters.clarifyRan = true;
-        for (int b = 0; b < 4; ++b)
-        {
-            meters.clarifyBands[b] = clarify.getBandReduction (b);
-            meters.clarifyReduction = std::max (meters.clarifyReduction, meters.clarifyBands[b]);
-        }
-    }
-
-    colour.update (value (ids::inputColour), value (ids::inputDrive));
-    colour.process (chunk.getArrayOfWritePointers(), numChannels, n);
-
-    if (inputMoving)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float e = inputOnRamp.getNextValue();
-            for (int c = 0; c < numChannels; ++c)
-            {
-                const float dry = inputDry.getSample (c, i);
-                ch[c][i] = dry + e * (ch[c][i] - dry);
-            }
-        }
-    }
+    loudness.setTransport (recording, transportRunning);
 }
 
 //==============================================================================
@@ -929,7 +315,7 @@ void Tessara::processChunk (juce::AudioBuffer<float>& chunk, bool markedSilent) 
         meters.inputPeak[c] = markedSilent ? 0.0f : chunk.getMagnitude (c, 0, n);
     }
 
-    processInputStage (chunk, numChannels, n, meters);
+    input.process (chunk, numChannels, n, meters.clarify);
 
     for (int c = 0; c < numChannels; ++c)
         meters.inputStagePeak[c] = chunk.getMagnitude (c, 0, n);
@@ -948,8 +334,8 @@ void Tessara::processChunk (juce::AudioBuffer<float>& chunk, bool markedSilent) 
     const bool tapsOn = panelTapsOn.load() && (int) eqCapture.size() >= n;
     processStages (signal, meters, tapsOn);
     processListen (signal);
-    processOutputStage (signal);
-    processLoudness (signal);
+    output.process (signal.left, signal.right, n);
+    loudness.process (signal.left, signal.right, numChannels, n, output.levelShare(), scratchFor (fadeGain));
     processBypass (signal, meters);
 
     if (feedOn)
@@ -1165,157 +551,6 @@ void Tessara::processListen (Signal signal) noexcept
             signal.right[i] = signal.right[i] + c * (listenR[i] - signal.right[i]);
         }
     }
-}
-
-// OUTPUT: the phase align all-pass, and the level's share of the output gain
-// (applied by the loudness section in the same multiply as its own gain).
-void Tessara::processOutputStage (Signal signal) noexcept
-{
-    float* share = scratchFor (outputShare);
-    for (int i = 0; i < signal.numSamples; ++i)
-    {
-        const float level = outputGain.getNextValue();
-        const float outputOn = outputOnRamp.getNextValue();
-        const float p = phaseAlignRamp.getNextValue() * outputOn;
-        if (p > 0.0f)
-        {
-            phaseAlign.statesZero = false;
-            const float xl = signal.left[i], xr = signal.right[i];
-            const float apL = xl - 2.0f * phaseAlign.filters[0].tick (xl).bp;
-            const float apR = xr - 2.0f * phaseAlign.filters[1].tick (xr).bp;
-            signal.left[i] = xl + p * (apL - xl);
-            signal.right[i] = xr + p * (apR - xr);
-        }
-        else if (! phaseAlign.statesZero)
-        {
-            for (auto& f : phaseAlign.filters)
-                f.reset();
-            phaseAlign.statesZero = true;
-        }
-        share[i] = outputOn * (level - 1.0f) + 1.0f;
-    }
-}
-
-// The loudness section: gain, ceiling limiter, meters and rider. It runs in
-// runs that end where the loudness meter completes a block (the rider's new
-// gain acts from the next frame on) or where the meters start again (the
-// ceiling limiter's reduction is cleared after that frame).
-void Tessara::processLoudness (Signal signal) noexcept
-{
-    for (int from = 0; from < signal.numSamples;)
-    {
-        const int to = applyLoudnessGain (signal, from, signal.numSamples);
-        ceilingLimiter.process (signal.left + from, signal.right + from, scratchFor (ceilingMix) + from, to - from);
-        meterLoudness (signal, from, to);
-        from = to;
-    }
-}
-
-// The output gain over frames from..: OUTPUT's level, the loudness gain and
-// the order fade in one multiply. Returns where the run ends.
-int Tessara::applyLoudnessGain (Signal signal, int from, int to) noexcept
-{
-    if (metersRunning)
-        to = std::min (to, from + loudnessMeter.samplesToBlockEnd());
-
-    const float* share = scratchFor (outputShare);
-    const float* fade = scratchFor (fadeGain);
-    float* mix = scratchFor (loudnessMix);
-    float* amount = scratchFor (ceilingMix);
-    bool running = metersRunning;
-
-    for (int i = from; i < to; ++i)
-    {
-        const float w = loudnessOnRamp.getNextValue();
-        const float a = ceilingEnableRamp.getNextValue();
-        loudnessGain = (loudnessGain - loudnessGainTarget) * loudnessGainCoeff + loudnessGainTarget;
-        const float g = w * loudnessGain;
-        if (std::abs (g - appliedGainDb) > 1.0e-4f)
-        {
-            appliedGainDb = g;
-            appliedGain = std::pow (10.0f, g / 20.0f);
-        }
-
-        const float o = share[i];
-        const float total = (o + w * (1.0f - o)) * appliedGain * fade[i];
-        float& L = signal.left[i];
-        float& R = signal.right[i];
-        L *= total;
-        R *= total;
-
-        if (w > 0.0f)
-            energyAfterGain += (double) L * L + (double) R * R;
-
-        mix[i] = w;
-        amount[i] = w * w * a;
-
-        if (w > 0.0f && ! running)
-            return i + 1;
-        running = w > 0.0f;
-    }
-    return to;
-}
-
-// The meters after the ceiling over frames [from, to): true peak, the ACX
-// check, the loudness meter and, at the end of each of its blocks, the rider.
-void Tessara::meterLoudness (Signal signal, int from, int to) noexcept
-{
-    const float* mix = scratchFor (loudnessMix);
-    const float* L = signal.left;
-    const float* R = signal.right;
-    const int numChannels = signal.numChannels;
-
-    // The true-peak meter takes the frames it measures as runs.
-    int peakFrom = -1;
-    const auto measurePeaks = [&] (int end) {
-        if (peakFrom >= 0 && end > peakFrom)
-            truePeak.process (L + peakFrom, R + peakFrom, end - peakFrom, numChannels);
-        peakFrom = -1;
-    };
-
-    for (int i = from; i < to; ++i)
-    {
-        const float w = mix[i];
-        if (w <= 0.0f)
-        {
-            measurePeaks (i);
-            metersRunning = false;
-            continue;
-        }
-
-        if (! metersRunning)
-        {
-            ceilingLimiter.clearReduction();
-            loudnessMeter.reset();
-            truePeak.reset();
-            learnKnown.store (false);
-            energyAfterGain = energyAfterCeiling = 0.0;
-            metersRunning = true;
-        }
-
-        if (peakFrom < 0)
-            peakFrom = i;
-        if (acxResetRequest.load (std::memory_order_relaxed) && acxResetRequest.exchange (false))
-        {
-            measurePeaks (i + 1);
-            acx.reset();
-            truePeak.resetMaximum();
-        }
-        if (acxRunning.load (std::memory_order_relaxed) && transportRunning)
-            acx.push (L[i], R[i], numChannels);
-        energyAfterCeiling += (double) L[i] * L[i] + (double) R[i] * R[i];
-
-        if (loudnessMeter.push (L[i], R[i], numChannels))
-        {
-            if (juce::roundToInt (value (ids::loudnessMode)) == 0 && w >= 1.0f && ! holdActive)
-            {
-                rider.update (loudnessMeter.momentary(), appliedGainDb, targetLufs(), energyAfterGain, energyAfterCeiling);
-                loudnessGainTarget = rider.gainDb();
-            }
-            energyAfterGain = energyAfterCeiling = 0.0;
-        }
-    }
-    measurePeaks (to);
 }
 
 // Bypass against the input delayed by the reported latency, and the output meters.

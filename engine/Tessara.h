@@ -2,20 +2,16 @@
 
 #include "engine/AudioTapFifo.h"
 #include "engine/BuildSettings.h"
+#include "engine/InputStage.h"
+#include "engine/LoudnessSection.h"
+#include "engine/OutputStage.h"
+#include "engine/ParameterSource.h"
 #include "engine/PresetSelector.h"
-#include "engine/dsp/AcxCheck.h"
-#include "engine/dsp/Clarify.h"
-#include "engine/dsp/ColourSaturator.h"
 #include "engine/dsp/Compressor.h"
 #include "engine/dsp/DeEsser.h"
 #include "engine/dsp/EqBands.h"
 #include "engine/dsp/Expander.h"
 #include "engine/dsp/Limiter.h"
-#include "engine/dsp/LoudnessMeter.h"
-#include "engine/dsp/LoudnessRider.h"
-#include "engine/dsp/OutputLimiter.h"
-#include "engine/dsp/Primitives.h"
-#include "engine/dsp/TruePeak.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -159,20 +155,21 @@ public:
     StageViewReadings readCaptureSnapshot();
 
     //==============================================================================
-    // Loudness control.
-    float targetLufs() const;
-    float ceilingDb() const;
-    float loudnessOffset() const;
-    void startMeasurement() noexcept;
+    // Loudness control (the loudness section owns the work).
+    float targetLufs() const { return loudness.targetLufs(); }
+    float ceilingDb() const { return loudness.ceilingDb(); }
+    float loudnessOffset() const { return loudness.loudnessOffset(); }
+    void startMeasurement() noexcept { loudness.startMeasurement(); }
+    // Takes the measured loudness as the base and saves it with the state.
     bool captureLoudnessBase();
-    bool isMeasuring() const noexcept { return measuring.load(); }
-    void cancelMeasurement() noexcept { measuring.store (false); }
-    bool hasLoudnessBase() const noexcept { return baseKnown.load(); }
-    float getLoudnessBase() const noexcept { return loudnessBaseLufs.load(); }
-    bool isAcxCheckRunning() const noexcept { return acxRunning.load(); }
-    void startAcxCheck() noexcept;
-    void stopAcxCheck() noexcept { acxRunning.exchange (false); }
-    void updateLoudnessSettings();
+    bool isMeasuring() const noexcept { return loudness.isMeasuring(); }
+    void cancelMeasurement() noexcept { loudness.cancelMeasurement(); }
+    bool hasLoudnessBase() const noexcept { return loudness.hasBase(); }
+    float getLoudnessBase() const noexcept { return loudness.getBase(); }
+    bool isAcxCheckRunning() const noexcept { return loudness.isAcxCheckRunning(); }
+    void startAcxCheck() noexcept { loudness.startAcxCheck(); }
+    void stopAcxCheck() noexcept { loudness.stopAcxCheck(); }
+    void updateLoudnessSettings() { loudness.updateSettings (isNonRealtime()); }
 
     //==============================================================================
     // Audio taps for the displays.
@@ -200,19 +197,10 @@ private:
         float inputStagePeak[2] {};
         float outputPeak[2] {};
         float stageMax[5] {};
-        float clarifyReduction = 0.0f;
-        float clarifyBands[4] {};
-        bool clarifyRan = false;
+        k76::InputStage::ClarifyReading clarify;
     };
     void publishChunkMeters (const ChunkMeters& chunk, bool feedOn) noexcept;
     void publishLatestValues() noexcept;
-
-    // The loudness units the settings update drives; thin so the update reads as its steps.
-    void restartRider (float gainDb) noexcept;
-    float riderGainDb() const noexcept;
-    void clearIntegration() noexcept;
-    void clearTruePeakMaximum() noexcept;
-    void setCeilingThreshold (float thresholdDb) noexcept;
 
     static BusesProperties makeBuses();
     juce::AudioProcessorValueTreeState::ParameterLayout buildLayout();
@@ -234,24 +222,27 @@ private:
         int numChannels;
     };
     void processChunk (juce::AudioBuffer<float>& chunk, bool markedSilent) noexcept;
-    void processInputStage (juce::AudioBuffer<float>& chunk, int numChannels, int numSamples, ChunkMeters& meters) noexcept;
     void processStages (Signal signal, ChunkMeters& meters, bool tapsOn) noexcept;
     void processStage (int stage, Signal signal, int from, int to, ChunkMeters& meters, bool tapsOn) noexcept;
     void processListen (Signal signal) noexcept;
-    void processOutputStage (Signal signal) noexcept;
-    void processLoudness (Signal signal) noexcept;
-    int applyLoudnessGain (Signal signal, int from, int to) noexcept;
-    void meterLoudness (Signal signal, int from, int to) noexcept;
     void processBypass (Signal signal, ChunkMeters& meters) noexcept;
     void updateDspFromParameters() noexcept;
     void readTransport() noexcept;
-    int reportedLatency() const noexcept { return inputLatency + ceilingLookAhead; }
+    int reportedLatency() const noexcept { return input.latency() + ceilingLookAhead; }
 
-    static constexpr int ceilingLookAhead = 32;
-    static constexpr int maxInputLatency = 16;
-    static constexpr int dryRingFrames = 48;
+    static constexpr int ceilingLookAhead = k76::LoudnessSection::lookAhead;
+    static constexpr int maxInputLatency = k76::InputStage::maxLatency;
+    static constexpr int dryRingFrames = maxInputLatency + ceilingLookAhead; // 48
 
     const k76::BuildSettings& build;
+
+    // The engine units' view of the parameters: value().
+    struct Parameters final : k76::ParameterSource
+    {
+        explicit Parameters (const Tessara& p) noexcept : processor (p) {}
+        float value (const char* id) const noexcept override { return processor.value (id); }
+        const Tessara& processor;
+    } parameters { *this };
 
     std::vector<std::pair<juce::String, bool>> soloMemory;
     k76::AudioTapFifo eqTap, deEsserTap, graphInputTap, graphOutputTap;
@@ -266,74 +257,23 @@ private:
     // Held while the state tree is copied, replaced or has a root property written.
     juce::CriticalSection stateLock;
 
-    k76::ColourSaturator colour;
-    k76::ClarifyProcessor clarify;
+    k76::InputStage input { parameters }; // trim, Clarify, colour and drive
     k76::DeEsser deEsser;
     k76::ExpanderModel expander;
     k76::CompressorModel compressor;
     k76::EqBands eq;
     k76::LimiterModel limiter;
+    k76::OutputStage output; // phase align and the output level
+    k76::LoudnessSection loudness { parameters }; // gain, ceiling limiter, meters, ACX check
 
-    // OUTPUT phase align: an all-pass per channel around 724 Hz.
-    struct PhaseAlign
-    {
-        k76::SvfSection filters[2];
-        bool statesZero = true;
-    } phaseAlign;
-
-    k76::LoudnessMeter loudnessMeter;
-    k76::TruePeakMeter truePeak;
-    k76::AcxCheck acx;
-    k76::LoudnessRider rider;
-    k76::OutputLimiter ceilingLimiter;
-
-    // Ceiling limiter thresholds: the ceiling less 0.1 dB, and its two linear values.
-    float ceilingThresholdDb = -1.1f;
-    float ceilingThresholdLinear = 0.0f;
-    float ceilingReleaseThresholdLinear = 0.0f;
-
-    // Loudness control state.
-    juce::SmoothedValue<float> loudnessOnRamp { 0.0f };
-    juce::SmoothedValue<float> ceilingEnableRamp { 0.0f };
-    float loudnessGainTarget = 0.0f;
-    float loudnessGain = 0.0f;
-    float loudnessGainCoeff = 0.99f;
-    float appliedGainDb = 0.0f;
-    float appliedGain = 1.0f;
-    int lastMode = -1;
-    double energyAfterGain = 0.0, energyAfterCeiling = 0.0;
-    float lastTarget = 0.0f;
-    float lastCeiling = 0.0f;
-    bool metersRunning = false;
-    std::atomic<bool> measuring { false };
-    std::atomic<bool> baseKnown { false };
-    std::atomic<bool> measureResetRequest { false };
-    std::atomic<bool> acxRunning { false };
-    std::atomic<bool> acxResetRequest { false };
-    std::atomic<float> loudnessBaseLufs { 0.0f };
-    std::atomic<bool> learnKnown { false };
-    float learnOffset = 0.0f;
-    float learnMeasured = 0.0f;
-    std::atomic<float> shortTermLufsOut { -100.0f }, integratedLufsOut { -100.0f }, riderLufsOut { -100.0f };
-    std::atomic<float> loudnessGainOut { 0.0f }, truePeakOut { -100.0f };
-    std::atomic<float> acxRmsOut { -100.0f }, acxNoiseFloorOut { -100.0f }, acxProgressOut { 0.0f };
-    std::atomic<bool> riderHoldingOut { false }, ceilingLimitedOut { false }, recordingHoldOut { false };
-    bool recording = false;
-    bool holdActive = false;
-    bool transportRunning = true;
-    bool wasNonRealtime = false;
-    std::atomic<int> lastTargetIndex { -1 };
-    std::atomic<bool> audiobookCeilingPending { false };
     // Read by the target listener on whichever thread changes the target.
     std::atomic<bool> loadingState { false };
     std::atomic<int> presetApplications { 0 };
-    std::atomic<float> measuredSecondsOut { 0.0f };
 
     // Ramps: the five reorderable stages' on amounts (by stage id), then
-    // INPUT, OUTPUT, de-esser listen, phase align and bypass.
+    // de-esser listen and bypass.
     juce::SmoothedValue<float> stageRamps[5];
-    juce::SmoothedValue<float> inputOnRamp, outputOnRamp, listenRamp, phaseAlignRamp, bypassRamp;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> trimGain { 1.0f }, outputGain { 1.0f };
+    juce::SmoothedValue<float> listenRamp, bypassRamp;
 
     // Stage order.
     StageOrder currentOrder { 0, 1, 2, 3, 4 };
@@ -353,9 +293,6 @@ private:
     {
         monoRight, // a mono chunk's right channel
         fadeGain, // the order fade
-        outputShare, // OUTPUT's level share of the output gain
-        loudnessMix, // the loudness section's on amount
-        ceilingMix, // the ceiling limiter's amount
         listenLeft, // the de-esser's listen signal
         listenRight,
         numScratch
@@ -365,8 +302,7 @@ private:
 
     std::vector<float> eqCapture, deEsserCapture;
     bool stageActive[5] {};
-    bool inputActive = false;
-    juce::AudioBuffer<float> inputDry, dryBuffer;
+    juce::AudioBuffer<float> dryBuffer;
 
     // The dry signal delayed by the reported latency, for bypass.
     struct DryRing
@@ -376,15 +312,6 @@ private:
         int length = ceilingLookAhead;
     } dryRing;
 
-    // INPUT's own delay: while INPUT is off or fading, its dry signal runs
-    // through the same whole-sample latency as the colour path, so the
-    // processed signal always carries the reported latency.
-    struct InputDelay
-    {
-        float frames[maxInputLatency][2] {};
-        int position = 0;
-    } inputDelay;
-    int inputLatency = 0;
     bool latencyAnnounced = false;
 
     double sampleRate = 44100.0;

@@ -183,7 +183,10 @@ TargetList::TargetList (Tessara& p) : processor (p)
     ready = true;
 
     customLabel.onTextChange = [this] { onCustomEdited(); };
-    customLabel.onEditorShow = [this] { onCustomActivated(); };
+    customLabel.onEditorShow = [this] {
+        placeTypedNumber();
+        onCustomActivated();
+    };
     addAndMakeVisible (customLabel);
     setRepaintsOnMouseActivity (true);
 }
@@ -292,6 +295,21 @@ void TargetList::onCustomEdited()
 void TargetList::onCustomActivated()
 {
     selectCustom();
+}
+
+void TargetList::placeTypedNumber()
+{
+    // The number being typed stays where the number is shown: right-aligned
+    // and vertically centred in the label's text area, not at the editor's
+    // default top-left indents. The editor's right border and edge space
+    // (3 + 2 px) already match the label's 5 px right border.
+    if (auto* editor = customLabel.getCurrentTextEditor())
+    {
+        const auto border = customLabel.getBorderSize();
+        editor->setBorder (juce::BorderSize<int> (border.getTop(), 1, border.getBottom(), juce::jmax (0, border.getRight() - 2)));
+        editor->setIndents (4, 0);
+        editor->setJustification (juce::Justification::centredRight);
+    }
 }
 
 void TargetList::selectCustom()

@@ -78,6 +78,7 @@ private:
     void onCeilingChanged (float value);
     void onCustomEdited();
     void onCustomActivated();
+    void placeTypedNumber();
     void selectCustom();
 
     Tessara& processor;

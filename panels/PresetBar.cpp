@@ -475,7 +475,15 @@ void PresetBar::askForName (const juce::String& title, const juce::String& messa
     dialog->addButton (okText, 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     if (auto* field = dialog->getTextEditor ("name"))
+    {
+        // The name field goes first in the dialog's focus order (the buttons
+        // come first otherwise), so that whoever gives the dialog the keyboard
+        // focus - entering the modal state here, or the window manager when it
+        // activates the new window - gives it to the field: typing replaces
+        // the selected name and Return confirms it.
+        field->setExplicitFocusOrder (1);
         field->selectAll();
+    }
 
     // The callback answers for its own dialog: a later dialog may have taken
     // this one's place (and deleted it) before the answer arrives.

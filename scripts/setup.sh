@@ -6,10 +6,14 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkgconf juce-modules-source
+  # the standalone's JACK audio devices (headers only; libjack is loaded at run time)
+  libjack-jackd2-dev
   # tests and benchmarks
   libgtest-dev libbenchmark-dev libebur128-dev
   # GUI tests, screenshots and test signals
   xvfb xauth imagemagick xdotool espeak-ng sox
+  # a window manager for the desktop tests, and the X tools they read it with
+  openbox wmctrl x11-utils
   # the loudness benchmark's reference (ffmpeg's loudnorm)
   ffmpeg
   # fuzzing and sanitizer runtimes

@@ -11,11 +11,11 @@ jobs=${K76_JOBS:-$(nproc)}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$jobs"
 
-# GUI tests need a display: run the whole suite under a virtual one, as
-# large as a common desktop screen (the full-strip editor opens at 1488 x 632
-# when the display has room for it).
+# Every test program that draws starts a virtual display of its own
+# (tests/support/own-display.sh), some with a window manager: the suite needs
+# no display of the caller's, and runs without one to prove it.
 cd "$build"
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$jobs" | tee ctest-summary.log
+env -u DISPLAY ctest --output-on-failure -j "$jobs" | tee ctest-summary.log
 summary=$(grep -E '^[0-9]+% tests passed' ctest-summary.log | tail -n 1)
 
 # The engine tests under ASan+UBSan, the audio taps under ThreadSanitizer,

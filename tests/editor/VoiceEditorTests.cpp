@@ -272,3 +272,74 @@ TEST_F (EditorZoom, TheZoomButtonOpensTheMenuAndDismissingChangesNothing)
     bare.showZoomMenu();
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
 }
+
+// Width and height of a zoomed window are rounded each on its own, so a
+// zoomed size lies up to a pixel off the exact aspect: it passes the
+// constrainer as it is, whichever edges the caller says it moves, while a
+// size further off (a user's drag) is still brought to the aspect.
+TEST_F (EditorZoom, ZoomedSizesPassTheConstrainerUnchangedAndADragKeepsTheAspect)
+{
+    struct View
+    {
+        bool slim;
+        int w, h;
+    };
+    const juce::Rectangle<int> limits (0, 0, 100000, 100000);
+    for (const auto& view : { View { false, 1488, 632 }, View { true, 1420, 150 } })
+    {
+        qev::WindowSettings::setFlag ("K-76", "slimView", view.slim);
+        VoiceEditor editor (rig.processor);
+        ASSERT_EQ (editor.content.getWidth(), view.w);
+        const double aspect = (double) view.w / view.h;
+        for (const double z : { 0.5, 0.75, 0.9, 1.2, 1.25, 1.37, 1.5, 2.0 })
+        {
+            SCOPED_TRACE (juce::String (view.slim ? "SLIM " : "FULL ") + juce::String (z));
+            editor.setScale (z);
+            const auto zoomed = editor.getBounds();
+            EXPECT_EQ (zoomed.getWidth(), (int) std::nearbyint (view.w * z));
+            EXPECT_EQ (zoomed.getHeight(), (int) std::nearbyint (view.h * z));
+            // The aspect handed to the host is the zoomed size's own, which lies
+            // within a pixel of the content's.
+            EXPECT_NEAR (editor.constrainer.getFixedAspectRatio() / ((double) zoomed.getWidth() / zoomed.getHeight()), 1.0, 1.0e-6);
+            EXPECT_TRUE (editor.constrainer.onAspect (zoomed.getWidth(), zoomed.getHeight()));
+
+            const bool stretching[][4] = { { false, false, false, false }, { false, false, true, true }, { false, false, false, true }, { false, false, true, false }, { true, true, false, false } };
+            for (const auto& s : stretching)
+            {
+                auto bounds = zoomed;
+                editor.constrainer.checkBounds (bounds, juce::Rectangle<int> (0, 0, view.w, view.h), limits, s[0], s[1], s[2], s[3]);
+                EXPECT_EQ (bounds, zoomed);
+            }
+        }
+
+        // A drag to a size far off the aspect: brought to it.
+        juce::Rectangle<int> dragged (0, 0, view.slim ? 1300 : 1000, view.slim ? 250 : 600);
+        editor.constrainer.checkBounds (dragged, editor.getBounds(), limits, false, false, true, true);
+        EXPECT_TRUE (std::abs (dragged.getWidth() - dragged.getHeight() * aspect) <= 0.5 + 1.0e-9
+                     || std::abs (dragged.getHeight() - dragged.getWidth() / aspect) <= 0.5 + 1.0e-9)
+            << dragged.toString();
+    }
+}
+
+// The stored zooms the window opens with keep their exact sizes.
+TEST_F (EditorZoom, StoredZoomsOpenAtTheirRoundedSizes)
+{
+    struct Case
+    {
+        bool slim;
+        double zoom;
+        int w, h;
+    };
+    for (const auto& c : { Case { false, 1.2, 1786, 758 }, Case { true, 0.75, 1065, 112 }, Case { true, 1.25, 1775, 188 },
+                           Case { false, 0.9, 1339, 569 } })
+    {
+        qev::WindowSettings::setFlag ("K-76", "slimView", c.slim);
+        qev::WindowSettings::setZoom (c.slim ? "K-76 Slim" : "K-76", c.zoom);
+        VoiceEditor editor (rig.processor);
+        EXPECT_EQ (editor.getWidth(), c.w) << c.zoom;
+        EXPECT_EQ (editor.getHeight(), c.h) << c.zoom;
+        auto bounds = editor.getBounds();
+        editor.constrainer.checkBounds (bounds, {}, juce::Rectangle<int> (0, 0, 100000, 100000), false, false, false, false);
+        EXPECT_EQ (bounds, editor.getBounds()) << c.zoom;
+    }
+}

@@ -17,7 +17,7 @@ ChunkMeters chunkWith (float peak, float reduction)
     }
     for (int s = 0; s < 5; ++s)
         c.stageMax[s] = s == 3 ? 0.0f : reduction + (float) s;
-    c.clarifyReduction = reduction;
+    c.clarify.reduction = reduction;
     return c;
 }
 } // namespace
@@ -101,9 +101,9 @@ TEST (MeterReadings, StageViewKeepsItsOwnMaximaOnlyWhileItsFeedIsOn)
     auto chunk = chunkWith (0.8f, 3.0f);
     chunk.inputPeak[1] = 0.9f;
     chunk.outputPeak[0] = 0.6f;
-    chunk.clarifyRan = true;
+    chunk.clarify.ran = true;
     for (int b = 0; b < 4; ++b)
-        chunk.clarifyBands[b] = 1.0f + (float) b;
+        chunk.clarify.bands[b] = 1.0f + (float) b;
 
     TessaraTestAccess::publish (p, chunk, false);
     auto view = p.readCaptureSnapshot();
@@ -128,7 +128,7 @@ TEST (MeterReadings, StageViewKeepsItsOwnMaximaOnlyWhileItsFeedIsOn)
     view = p.readCaptureSnapshot();
     EXPECT_EQ (view.inputPeak, 0.0f);
     EXPECT_EQ (view.clarifyBands[0], 1.0f);
-    chunk.clarifyRan = false;
+    chunk.clarify.ran = false;
     TessaraTestAccess::publish (p, chunk, true);
     EXPECT_EQ (p.readCaptureSnapshot().clarifyBands[3], 0.0f);
 }

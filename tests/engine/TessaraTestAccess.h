@@ -10,15 +10,15 @@ struct TessaraTestAccess
     using ChunkMeters = Tessara::ChunkMeters;
 
     static void publish (Tessara& p, const ChunkMeters& chunk, bool feedOn) { p.publishChunkMeters (chunk, feedOn); }
-    static void setIntegrated (Tessara& p, float lufs) { p.integratedLufsOut.store (lufs); }
-    static void setRecording (Tessara& p, bool recording) { p.recording = recording; }
-    static float gainTarget (const Tessara& p) { return p.loudnessGainTarget; }
-    static float ceilingThresholdDb (const Tessara& p) { return p.ceilingThresholdDb; }
-    static float ceilingThresholdLinear (const Tessara& p) { return p.ceilingThresholdLinear; }
-    static float ceilingReleaseThresholdLinear (const Tessara& p) { return p.ceilingReleaseThresholdLinear; }
-    static float ceilingEnableTarget (const Tessara& p) { return p.ceilingEnableRamp.getTargetValue(); }
-    static bool resetRequested (const Tessara& p) { return p.measureResetRequest.load(); }
-    static bool acxResetRequested (const Tessara& p) { return p.acxResetRequest.load(); }
+    static void setIntegrated (Tessara& p, float lufs) { p.loudness.integratedLufsOut.store (lufs); }
+    static void setRecording (Tessara& p, bool recording) { p.loudness.recording = recording; }
+    static float gainTarget (const Tessara& p) { return p.loudness.loudnessGainTarget; }
+    static float ceilingThresholdDb (const Tessara& p) { return p.loudness.ceilingThresholdDb; }
+    static float ceilingThresholdLinear (const Tessara& p) { return p.loudness.ceilingThresholdLinear; }
+    static float ceilingReleaseThresholdLinear (const Tessara& p) { return p.loudness.ceilingReleaseThresholdLinear; }
+    static float ceilingEnableTarget (const Tessara& p) { return p.loudness.ceilingEnableRamp.getTargetValue(); }
+    static bool resetRequested (const Tessara& p) { return p.loudness.measureResetRequest.load(); }
+    static bool acxResetRequested (const Tessara& p) { return p.loudness.acxResetRequest.load(); }
     static bool loadingState (const Tessara& p) { return p.loadingState.load(); }
     static bool stageActive (const Tessara& p, int stage) { return p.stageActive[stage]; }
     static int dryRingLength (const Tessara& p) { return p.dryRing.length; }

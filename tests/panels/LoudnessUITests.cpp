@@ -3,6 +3,7 @@
 #include "panels/PresetStore.h"
 #include "tests/panels/PanelTestSupport.h"
 #include "tests/panels/PresetTestSupport.h"
+#include "tests/support/Desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -388,4 +389,95 @@ TEST (LoudnessTargetList, RestoredStateOnAudiobookKeepsItsCeiling)
     EXPECT_EQ (rig.ceiling(), 0);
     EXPECT_EQ (rig.list->getSelectedRow(), 3);
     EXPECT_EQ (rig.log.begins, 0);
+}
+
+//==============================================================================
+namespace
+{
+// The box of what is drawn in an area: the pixels far from its background.
+juce::Rectangle<int> inkBox (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
+{
+    juce::Rectangle<int> box;
+    bool any = false;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            const int difference = juce::jmax (std::abs (c.getRed() - background.getRed()), std::abs (c.getGreen() - background.getGreen()),
+                                               std::abs (c.getBlue() - background.getBlue()));
+            if (difference > 40)
+            {
+                const juce::Rectangle<int> pixel (x, y, 1, 1);
+                box = any ? box.getUnion (pixel) : pixel;
+                any = true;
+            }
+        }
+    return box;
+}
+
+void savePicture (const juce::Image& image, const juce::String& name)
+{
+    const auto file = juce::File (K76_SCREENSHOT_DIR).getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image.rescaled (image.getWidth() * 4, image.getHeight() * 4, juce::Graphics::lowResamplingQuality),
+                                               out);
+}
+} // namespace
+
+// The number typed into the CUSTOM box sits where the number is shown: the
+// same right edge, vertical centre and size of the text.
+TEST (LoudnessTargetList, TheTypedCustomNumberSitsWhereTheNumberIsShown)
+{
+    ASSERT_EQ (desktop::windowManagerRunning(), desktop::windowManagerAsked()) << "a window manager asked for but not running, or the reverse";
+    const juce::Colour strip (0xff222328), valueBox (0xff1a1b1f);
+    for (const int selected : { 0, 4 })
+    {
+        SCOPED_TRACE (selected);
+        ListRig rig (selected, 0);
+        Window window (*rig.list);
+        auto& label = rig.list->getCustomLabel();
+        const auto render = [&rig] {
+            juce::Image image (juce::Image::ARGB, rig.list->getWidth(), rig.list->getHeight(), true);
+            juce::Graphics g (image);
+            g.fillAll (juce::Colour (0xff222328));
+            rig.list->paintEntireComponent (g, false);
+            return image;
+        };
+        // The shown number's background: the strip, or the selected teal row.
+        const auto shownImage = render();
+        const auto area = label.getBounds().reduced (2);
+        const auto shownBackground = shownImage.getPixelAt (area.getX(), area.getY());
+        if (selected != 4)
+        {
+            EXPECT_TRUE (kittest::near (shownBackground, strip, 2));
+        }
+        const auto shown = inkBox (shownImage, area, shownBackground);
+        ASSERT_FALSE (shown.isEmpty());
+
+        window.click (label.getBounds().toFloat().getCentre());
+        pump();
+        auto* editor = label.getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getText(), "-18.0");
+        // The text alone: no selection, no caret.
+        editor->setHighlightedRegion ({});
+        editor->setCaretVisible (false);
+        pump();
+        const auto typingImage = render();
+        const auto typing = inkBox (typingImage, area, valueBox);
+        ASSERT_FALSE (typing.isEmpty());
+        if (selected == 0)
+        {
+            savePicture (shownImage, "custom-number-shown.png");
+            savePicture (typingImage, "custom-number-typing.png");
+        }
+
+        EXPECT_NEAR (typing.getRight(), shown.getRight(), 1) << shown.toString() << " / " << typing.toString();
+        EXPECT_NEAR (typing.getCentreY(), shown.getCentreY(), 1) << shown.toString() << " / " << typing.toString();
+        EXPECT_NEAR (typing.getWidth(), shown.getWidth(), 1);
+        EXPECT_NEAR (typing.getHeight(), shown.getHeight(), 1);
+        editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        pump();
+    }
 }

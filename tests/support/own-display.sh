@@ -3,10 +3,21 @@
 # desktop screen, so that no window, pointer move or keyboard focus of a test
 # running beside it reaches it. The X server picks a free display number
 # itself (-displayfd), so any number of these can start at once.
+#
+# With K76_WINDOW_MANAGER=openbox the display also gets a window manager, as
+# users run the product: title bars, frame extents, placement and focus
+# hand-over. The program starts once the window manager has taken the screen.
 set -u
 folder=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$folder/display" 2>/dev/null &
 server=$!
+manager=
+finish() {
+  [ -n "$manager" ] && kill "$manager" 2>/dev/null && wait "$manager" 2>/dev/null
+  kill "$server" 2>/dev/null
+  wait "$server" 2>/dev/null
+  rm -rf "$folder"
+}
 for _ in $(seq 1 500); do
   [ -s "$folder/display" ] && break
   kill -0 "$server" 2>/dev/null || break
@@ -15,13 +26,50 @@ done
 number=$(head -n 1 "$folder/display" 2>/dev/null)
 if [ -z "$number" ]; then
   echo "own-display: the virtual display did not start" >&2
-  kill "$server" 2>/dev/null
-  rm -rf "$folder"
+  finish
   exit 1
 fi
-DISPLAY=":$number" "$@"
+export DISPLAY=":$number"
+
+case "${K76_WINDOW_MANAGER:-}" in
+  "") ;;
+  openbox)
+    # A window manager announces itself on the root window. Under a heavy
+    # load openbox now and then fails to open a display that has just
+    # started: it gets a few more tries.
+    ready=
+    for _ in 1 2 3 4 5; do
+      openbox --sm-disable >"$folder/openbox.log" 2>&1 &
+      manager=$!
+      for _ in $(seq 1 1000); do
+        if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+          ready=1
+          break
+        fi
+        kill -0 "$manager" 2>/dev/null || break
+        sleep 0.01
+      done
+      [ -n "$ready" ] && break
+      kill "$manager" 2>/dev/null
+      wait "$manager" 2>/dev/null
+      manager=
+      sleep 0.2
+    done
+    if [ -z "$ready" ]; then
+      echo "own-display: openbox did not start" >&2
+      cat "$folder/openbox.log" >&2
+      finish
+      exit 1
+    fi
+    ;;
+  *)
+    echo "own-display: unknown window manager '$K76_WINDOW_MANAGER'" >&2
+    finish
+    exit 1
+    ;;
+esac
+
+"$@"
 status=$?
-kill "$server" 2>/dev/null
-wait "$server" 2>/dev/null
-rm -rf "$folder"
+finish
 exit $status

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The standalone program's Save dialog as a person uses it: a real click on
+# the preset bar's Save button, then typing a new name at once over the
+# selected one and Return, with real keys through the X server. Run on a
+# display of its own (tests/support/own-display.sh). A picture of the dialog
+# with the typed name goes to the folder given as the second argument.
+set -u
+binary=$1
+# Asked for a window manager (K76_WINDOW_MANAGER): one must really run.
+if [ -n "${K76_WINDOW_MANAGER:-}" ] && ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+  echo "a window manager was asked for but none runs" >&2
+  exit 1
+fi
+pictures=${2:-}
+home=$(mktemp -d)
+export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data"
+presets="$XDG_CONFIG_HOME/Norvale/K-76/Presets"
+
+"$binary" >"$home/output.log" 2>&1 &
+program=$!
+
+finish() {
+  kill "$program" 2>/dev/null
+  for _ in $(seq 1 60); do
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -9 "$program" 2>/dev/null
+  wait "$program" 2>/dev/null
+  if [ "$1" != 0 ]; then
+    echo "$2" >&2
+    cat "$home/output.log" >&2
+  fi
+  rm -rf "$home"
+  exit "$1"
+}
+
+# The window's absolute corner and size: "x y width height".
+geometry() {
+  xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+    /Width:/ { w = $2 } /Height:/ { h = $2 } /IsViewable/ { v = 1 } END { if (v) print x, y, w, h }'
+}
+
+window=
+for _ in $(seq 1 300); do
+  window=$(xdotool search --name '^K-76$' 2>/dev/null | tail -n 1)
+  [ -n "$window" ] && [ -n "$(geometry "$window")" ] && break
+  sleep 0.05
+done
+[ -n "$window" ] || finish 1 "the standalone opened no window"
+sleep 1.5
+read -r x y w h < <(geometry "$window")
+
+# The editor (1488 x 632 at zoom 1) sits at the bottom of the window, with
+# the same frame left, right and below it. Its preset bar (330 x 28) stands
+# centred in the header at y 15; the Save button is its last 32 pixels.
+frame=$(((w - 1488) / 2))
+left=$((x + frame))
+top=$((y + h - frame - 632))
+xdotool mousemove $((left + (1488 - 350) / 2 + 10 + 330 - 16)) $((top + 15 + 14)) mousedown 1 sleep 0.09 mouseup 1
+
+dialog=
+for _ in $(seq 1 100); do
+  for candidate in $(xdotool search --name '^Save Preset$' 2>/dev/null); do
+    [ -n "$(geometry "$candidate")" ] && dialog=$candidate
+  done
+  [ -n "$dialog" ] && break
+  sleep 0.05
+done
+[ -n "$dialog" ] || finish 1 "no Save Preset dialog opened"
+
+# As soon as a person sees the selected name: no click into the field first.
+sleep 0.25
+xdotool type --delay 40 "Take 7"
+sleep 0.2
+if [ -n "$pictures" ]; then
+  prefix=bare
+  [ -n "${K76_WINDOW_MANAGER:-}" ] && prefix=wm
+  import -window "$dialog" "$pictures/$prefix-standalone-preset-save-typed.png" 2>/dev/null || true
+fi
+xdotool key Return
+
+for _ in $(seq 1 100); do
+  [ -f "$presets/Take 7.tspreset" ] && break
+  sleep 0.05
+done
+[ -f "$presets/Take 7.tspreset" ] || finish 1 "no preset \"Take 7\" was saved (found: $(ls "$presets" 2>/dev/null | tr '\n' ' '))"
+[ -e "$presets/Default.tspreset" ] && finish 1 "the old name was saved as well"
+finish 0 ""
