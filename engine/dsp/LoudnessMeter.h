@@ -58,8 +58,8 @@ public:
     static double loudnessOf (double meanSquare) noexcept;
 
 private:
-    // Counts the sample into its block; true when the block completes.
-    bool endOfSample() noexcept;
+    // Closes the block the last sample completed and updates the values; true.
+    bool completeBlock() noexcept;
 
     struct Biquad
     {
