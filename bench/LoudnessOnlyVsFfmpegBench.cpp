@@ -4,6 +4,7 @@
 // decoding and encoding; ours is given for the processing alone and with
 // reading and writing the files.
 #include "engine/ParameterIds.h"
+#include "engine/Stages.h"
 #include "engine/Tessara.h"
 #include "tests/engine/TessaraTestAccess.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ParameterGesture.h"
+#include "engine/Stages.h"
 #include "engine/Tessara.h"
 #include "kit/kast/LookAndFeel.h"
 
@@ -14,7 +16,7 @@ namespace colours
 inline constexpr juce::uint32 light = kast::colours::lightText;
 inline constexpr juce::uint32 grey = kast::colours::greyText;
 inline constexpr juce::uint32 dim = kast::colours::dimGrey;
-inline constexpr juce::uint32 teal = kast::colours::outputStage;
+inline constexpr juce::uint32 teal = k76::stages::accent (k76::StageKey::output);
 inline constexpr juce::uint32 unlit = kast::colours::unlitSegment;
 inline constexpr juce::uint32 green = kast::colours::green;
 inline constexpr juce::uint32 amber = kast::colours::amber;
@@ -22,8 +24,8 @@ inline constexpr juce::uint32 red = kast::colours::red;
 inline constexpr juce::uint32 tileBody = 0xff222328;
 inline constexpr juce::uint32 tileOutline = kast::colours::boxOutline;
 inline constexpr juce::uint32 stripBackground = kast::colours::window;
-inline constexpr juce::uint32 tileArea = 0xff1e1f24;
-inline constexpr juce::uint32 tileAreaOutline = 0xff2c2e34;
+inline constexpr juce::uint32 tileArea = kast::colours::chainArea;
+inline constexpr juce::uint32 tileAreaOutline = kast::colours::chainAreaOutline;
 } // namespace colours
 
 // A peak as dB: -100 for silence, never below -100.
@@ -36,10 +38,6 @@ inline float peakToDb (float peak) noexcept
 inline void toggleSwitch (Tessara& processor, const char* switchId)
 {
     if (auto* param = processor.getParameterState().getParameter (switchId))
-    {
-        param->beginChangeGesture();
-        param->setValueNotifyingHost (param->getValue() > 0.5f ? 0.0f : 1.0f);
-        param->endChangeGesture();
-    }
+        k76::setAsCompleteGesture (*param, param->getValue() > 0.5f ? 0.0f : 1.0f);
 }
 } // namespace slim

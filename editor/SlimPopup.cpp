@@ -1,6 +1,7 @@
 #include "editor/SlimPopup.h"
 
 #include "engine/ParameterIds.h"
+#include "engine/Stages.h"
 
 #include <cmath>
 
@@ -60,20 +61,13 @@ Popup::~Popup()
 
 juce::String Popup::titleFor (const juce::String& switchId)
 {
-    static const std::pair<const char*, const char*> titles[] {
-        { "inputOn", "INPUT" },
-        { "deEsserOn", "DE-ESSER" },
-        { "expanderOn", "EXPANDER" },
-        { "compressorOn", "COMPRESSOR" },
-        { "eqOn", "3-BAND EQ" },
-        { "limiterOn", "LIMITER" },
-        { "outputOn", "OUTPUT" },
-        { "loudnessOn", "OUTPUT + LOUDNESS" },
-    };
-    for (const auto& [id, title] : titles)
-        if (switchId == id)
-            return title;
-    return {};
+    // The loudness section opens in the OUTPUT panel.
+    const auto* stage = k76::stages::withSwitch (switchId.toRawUTF8());
+    if (stage == nullptr)
+        return {};
+    if (stage->key == k76::StageKey::loudness)
+        return juce::String (k76::stages::of (k76::StageKey::output).title) + " + " + stage->title;
+    return stage->title;
 }
 
 void Popup::applyTransform() { holder.setTransform (juce::AffineTransform::scale (scale).translated (6.0f, 6.0f)); }

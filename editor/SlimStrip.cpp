@@ -2,6 +2,7 @@
 
 #include "editor/SlimColours.h"
 #include "engine/ParameterIds.h"
+#include "engine/Stages.h"
 #include "kit/kast/DrawingHelpers.h"
 #include "kit/kast/LookAndFeel.h"
 #include "kit/kast/ThemeFonts.h"
@@ -258,29 +259,35 @@ SlimStrip::SlimStrip (Tessara& p) : processor (p), readout (p)
     auto clarify = [] (const Tessara::MeterReadings& r) { return Slim::clamp01 (r.clarifyReduction * 0.25f); };
     using Slim::stageMeter;
 
-    inputTile = std::make_unique<Slim::Stage> (processor, "INPUT", kast::colours::inputStage, ids::inputOn, -1,
-                                               std::vector<KnobSpec> { { ids::inputTrim, "TRIM", true, {} },
-                                                                       { ids::inputDrive, "DRIVE", false, drive },
-                                                                       { ids::inputClarify, "CLARIFY", false, clarify } });
-    stageTiles[0] = std::make_unique<Slim::Stage> (processor, "DE-ESSER", kast::colours::deEsserStage, ids::deEsserOn, 0,
-                                                   std::vector<KnobSpec> { { ids::deEsserFrequency, "FREQ", false, stageMeter (0, 6.0f) },
-                                                                           { ids::deEsserThreshold, "THRESH", false, stageMeter (0, 6.0f) } });
-    stageTiles[1] = std::make_unique<Slim::Stage> (processor, "EXPANDER", kast::colours::expanderStage, ids::expanderOn, 1,
-                                                   std::vector<KnobSpec> { { ids::expanderThreshold, "THRESH", false, stageMeter (1, 12.0f) },
-                                                                           { ids::expanderRatio, "RATIO", false, stageMeter (1, 12.0f) } });
-    stageTiles[2] = std::make_unique<Slim::Stage> (processor, "COMPRESSOR", kast::colours::compressorStage, ids::compressorOn, 2,
-                                                   std::vector<KnobSpec> { { ids::compressorThreshold, "THRESH", false, stageMeter (2, 6.0f) },
-                                                                           { ids::compressorRatio, "RATIO", false, stageMeter (2, 6.0f) },
-                                                                           { ids::compressorMakeup, "MAKEUP", false, {} } });
-    stageTiles[3] = std::make_unique<Slim::Stage> (processor, "3-BAND EQ", kast::colours::eqStage, ids::eqOn, -1,
-                                                   std::vector<KnobSpec> { { ids::eqLowGain, "LOW", true, {} },
-                                                                           { ids::eqMidGain, "MID", true, {} },
-                                                                           { ids::eqHighGain, "HIGH", true, {} } });
-    stageTiles[4] = std::make_unique<Slim::Stage> (processor, "LIMITER", kast::colours::limiterStage, ids::limiterOn, 4,
-                                                   std::vector<KnobSpec> { { ids::limiterThreshold, "THRESH", false, stageMeter (4, 3.0f) },
-                                                                           { ids::limiterRelease, "RELEASE", false, {} } });
-    outputTile = std::make_unique<Slim::Stage> (processor, "OUTPUT", kast::colours::outputStage, ids::outputOn, -1,
-                                                std::vector<KnobSpec> { { ids::outputLevel, "LEVEL", true, {} } });
+    using k76::StageKey;
+    // A stage's tile as the table gives the stage; the ladder shows its reduction.
+    const auto makeTile = [this] (StageKey key, bool ladder, std::vector<KnobSpec> specs) {
+        const auto& s = k76::stages::of (key);
+        return std::make_unique<Slim::Stage> (processor, s.title, s.accent, s.switchId, ladder ? s.stageId : -1, specs);
+    };
+    const auto reduction = [] (StageKey key, float fullScaleDb) { return stageMeter (k76::stages::stageId (key), fullScaleDb); };
+    const auto movableTile = [this](StageKey key) -> auto& { return stageTiles[(size_t) k76::stages::stageId (key)]; };
+
+    inputTile = makeTile (StageKey::input, false,
+                          { { ids::inputTrim, "TRIM", true, {} },
+                            { ids::inputDrive, "DRIVE", false, drive },
+                            { ids::inputClarify, "CLARIFY", false, clarify } });
+    movableTile (StageKey::deEsser) = makeTile (StageKey::deEsser, true,
+                                                { { ids::deEsserFrequency, "FREQ", false, reduction (StageKey::deEsser, 6.0f) },
+                                                  { ids::deEsserThreshold, "THRESH", false, reduction (StageKey::deEsser, 6.0f) } });
+    movableTile (StageKey::expander) = makeTile (StageKey::expander, true,
+                                                 { { ids::expanderThreshold, "THRESH", false, reduction (StageKey::expander, 12.0f) },
+                                                   { ids::expanderRatio, "RATIO", false, reduction (StageKey::expander, 12.0f) } });
+    movableTile (StageKey::compressor) = makeTile (StageKey::compressor, true,
+                                                   { { ids::compressorThreshold, "THRESH", false, reduction (StageKey::compressor, 6.0f) },
+                                                     { ids::compressorRatio, "RATIO", false, reduction (StageKey::compressor, 6.0f) },
+                                                     { ids::compressorMakeup, "MAKEUP", false, {} } });
+    movableTile (StageKey::eq) = makeTile (StageKey::eq, false,
+                                           { { ids::eqLowGain, "LOW", true, {} }, { ids::eqMidGain, "MID", true, {} }, { ids::eqHighGain, "HIGH", true, {} } });
+    movableTile (StageKey::limiter) = makeTile (StageKey::limiter, true,
+                                                { { ids::limiterThreshold, "THRESH", false, reduction (StageKey::limiter, 3.0f) },
+                                                  { ids::limiterRelease, "RELEASE", false, {} } });
+    outputTile = makeTile (StageKey::output, false, { { ids::outputLevel, "LEVEL", true, {} } });
 
     for (auto* tile : tilesInOrder (processor.decodeStageOrder()))
     {
@@ -312,7 +319,7 @@ std::vector<Slim::Stage*> SlimStrip::tilesInOrder (const Tessara::StageOrder& or
 {
     std::vector<Slim::Stage*> tiles { inputTile.get() };
     for (int id : order)
-        tiles.push_back (stageTiles[(size_t) juce::jlimit (0, 4, id)].get());
+        tiles.push_back (stageTiles[(size_t) juce::jlimit (0, k76::stages::numMovable - 1, id)].get());
     tiles.push_back (outputTile.get());
     return tiles;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/SlimReadout.h"
+#include "engine/Stages.h"
 #include "engine/Tessara.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -120,7 +121,7 @@ public:
     Tessara& processor;
     std::unique_ptr<Slim::Stage> inputTile;
     std::unique_ptr<Slim::Stage> outputTile;
-    std::array<std::unique_ptr<Slim::Stage>, 5> stageTiles;
+    std::array<std::unique_ptr<Slim::Stage>, k76::stages::numMovable> stageTiles; // by stage id
     Slim::Readout readout;
     Tessara::StageOrder laidOutOrder { 0, 0, 0, 0, 0 };
     juce::Rectangle<int> nameBounds;

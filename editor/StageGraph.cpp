@@ -1,31 +1,23 @@
 #include "editor/StageGraph.h"
 
+#include "engine/ParameterGesture.h"
 #include "engine/ParameterIds.h"
 #include "engine/Tessara.h"
+#include "engine/dsp/Clarify.h"
+#include "engine/dsp/DeEsser.h"
 #include "engine/dsp/EqBands.h"
 #include "kit/kast/LookAndFeel.h"
 #include "kit/qev/WindowSettings.h"
 
 #include <cmath>
-#include <complex>
 
 namespace ids = k76::ids;
 
 namespace
 {
 const juce::String minusSign (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
-constexpr float clarifyCentres[4] { 170.0f, 250.0f, 370.0f, 550.0f };
 constexpr const char* fineSetting = "stageViewFine";
 } // namespace
-
-const std::array<StageGraph::CurveStage, StageGraph::numCurveStages> StageGraph::curveStages { {
-    { "EXP", kast::colours::expanderStage, true },
-    { "COMP", kast::colours::compressorStage, true },
-    { "LIM", kast::colours::limiterStage, true },
-    { "CLARIFY", kast::colours::inputStage, false },
-    { "EQ", kast::colours::eqStage, false },
-    { "DE-ESS", kast::colours::deEsserStage, false },
-} };
 
 StageGraph::StageGraph (Tessara& p) : processor (p), dots (p.getParameterState())
 {
@@ -67,51 +59,15 @@ void StageGraph::readParameters()
 
 float StageGraph::eqCurve (float f) const
 {
-    double sum = 0.0;
-    if (highPassOn)
-    {
-        const double c = std::pow ((double) f / highPassFrequency, 4.0);
-        sum = 10.0 * std::log10 (c / (c + 1.0));
-    }
-    for (const auto& band : bandSettings)
-    {
-        const auto gains = k76::EqBands::bandGains (band.gain, band.bandwidth);
-        const double a = gains.g1, b = gains.g2;
-        const double w = (double) f / band.frequency;
-        const double q = (1.0 - w * w) / w;
-        sum += 10.0 * std::log10 ((a * a + q * q) / (b * b + q * q));
-    }
-    return (float) sum;
+    return k76::EqBands::responseDb (f, bandSettings, highPassOn, highPassFrequency);
 }
 
 float StageGraph::deEsserCurve (float f) const
 {
-    if (reduction[deEssStage] <= 0.001f)
-        return 0.0f;
-    const double r = reduction[deEssStage];
-
-    const double w = (double) f / deEsserFrequency;
-    const std::complex<double> z = 1.0 / std::complex<double> (1.0 - w * w, w / 0.72);
-    const double g = std::pow (10.0, -r / 20.0);
-    const auto h = z + (1.0 - z) * g;
-    return (float) (20.0 * std::log10 (std::max (std::abs (h), 1.0e-4)));
+    return k76::DeEsser::responseDb (f, deEsserFrequency, reduction[deEssStage]);
 }
 
-float StageGraph::clarifyCurve (float f) const
-{
-    double sum = 0.0;
-    for (int b = 0; b < 4; ++b)
-    {
-        const double depth = 1.0 - std::pow (10.0, -clarifyBands[(size_t) b] / 20.0);
-        if (depth <= 1.0e-4)
-            continue;
-        const double w = (double) f / clarifyCentres[b];
-        const std::complex<double> jw (0.0, w / 1.6);
-        const auto z = jw / (std::complex<double> (1.0 - w * w, 0.0) + jw);
-        sum += 20.0 * std::log10 (std::max (std::abs (1.0 - depth * z), 1.0e-4));
-    }
-    return (float) sum;
-}
+float StageGraph::clarifyCurve (float f) const { return k76::ClarifyProcessor::responseDb (f, clarifyBands); }
 
 float StageGraph::clarifyMaxCut() const
 {
@@ -290,11 +246,7 @@ void StageGraph::mouseDoubleClick (const juce::MouseEvent& e)
     const int i = dotAt (e.position);
     if (i >= 0 && i < 3)
         if (auto* parameter = processor.getParameterState().getParameter (gainIds[i]))
-        {
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (parameter->getDefaultValue());
-            parameter->endChangeGesture();
-        }
+            k76::setAsCompleteGesture (*parameter, parameter->getDefaultValue());
     readParameters();
     repaint();
 }

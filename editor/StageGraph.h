@@ -1,6 +1,8 @@
 #pragma once
 
 #include "editor/VoiceAnalyser.h"
+#include "engine/Stages.h"
+#include "engine/dsp/EqBands.h"
 #include "panels/EqDotControl.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,6 +11,39 @@
 #include <vector>
 
 class Tessara;
+
+namespace stagegraph
+{
+// The stages the Stage View's graph draws, in its drawing order (the
+// dynamics gain lines first, then the tone curves): a view of the engine's
+// stage table. A curve stage's index is its position here, in every
+// per-stage array of the graph; INPUT stands for its Clarify.
+struct CurveStage
+{
+    const char* name;
+    k76::StageKey stage;
+    bool dynamics;
+
+    constexpr juce::uint32 colour() const noexcept { return k76::stages::accent (stage); }
+};
+inline constexpr std::array<CurveStage, 6> curveStages { {
+    { "EXP", k76::StageKey::expander, true },
+    { "COMP", k76::StageKey::compressor, true },
+    { "LIM", k76::StageKey::limiter, true },
+    { "CLARIFY", k76::StageKey::input, false },
+    { "EQ", k76::StageKey::eq, false },
+    { "DE-ESS", k76::StageKey::deEsser, false },
+} };
+
+// The curve stage of a stage of the table, -1 for one the graph does not draw.
+constexpr int curveIndexOf (k76::StageKey stage) noexcept
+{
+    for (int i = 0; i < (int) curveStages.size(); ++i)
+        if (curveStages[(size_t) i].stage == stage)
+            return i;
+    return -1;
+}
+} // namespace stagegraph
 
 // The Stage View's frequency graph: the measured spectrum of the voice before
 // and after the chain (VOICE IN, VOICE OUT and its PEAK trace) over the gain
@@ -23,29 +58,21 @@ class StageGraph : public juce::Component
 {
 public:
     static constexpr int numBands = VoiceAnalyser::numBands;
-    static constexpr int numCurveStages = 6;
-    enum CurveStageIndex
-    {
-        expStage = 0,
-        compStage = 1,
-        limStage = 2,
-        clarifyStage = 3,
-        eqStage = 4,
-        deEssStage = 5
-    };
+    static constexpr int numCurveStages = (int) stagegraph::curveStages.size();
 
-    struct CurveStage
-    {
-        const char* name;
-        juce::uint32 colour;
-        bool dynamics;
-    };
-    static const std::array<CurveStage, numCurveStages> curveStages;
+    // The stages the graph draws (a view of the engine's stage table) and
+    // a stage's curve index, as stagegraph:: above gives them.
+    using CurveStage = stagegraph::CurveStage;
+    static constexpr const std::array<CurveStage, numCurveStages>& curveStages = stagegraph::curveStages;
+    static constexpr int curveIndexOf (k76::StageKey stage) noexcept { return stagegraph::curveIndexOf (stage); }
+    static constexpr int expStage = stagegraph::curveIndexOf (k76::StageKey::expander);
+    static constexpr int compStage = stagegraph::curveIndexOf (k76::StageKey::compressor);
+    static constexpr int limStage = stagegraph::curveIndexOf (k76::StageKey::limiter);
+    static constexpr int clarifyStage = stagegraph::curveIndexOf (k76::StageKey::input);
+    static constexpr int eqStage = stagegraph::curveIndexOf (k76::StageKey::eq);
+    static constexpr int deEssStage = stagegraph::curveIndexOf (k76::StageKey::deEsser);
 
-    struct BandSetting
-    {
-        float frequency = 1000.0f, bandwidth = 1.0f, gain = 0.0f;
-    };
+    using BandSetting = k76::EqBands::BandSetting;
 
     explicit StageGraph (Tessara& processor);
     ~StageGraph() override;

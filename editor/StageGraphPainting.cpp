@@ -7,6 +7,7 @@
 #include "engine/ParameterIds.h"
 #include "engine/Tessara.h"
 #include "kit/kast/DrawingHelpers.h"
+#include "kit/kast/LookAndFeel.h"
 #include "kit/kast/ThemeFonts.h"
 
 #include <cmath>
@@ -18,9 +19,9 @@ using juce::Colour;
 using namespace stageview;
 
 const Colour panel (0xff222328);
-const Colour labelGround (0xff1a1b1f);
-const Colour outline (0xff2e3036);
-const Colour backgroundColour (0xff0f1012);
+const Colour labelGround (kast::colours::valueBox);
+const Colour outline (kast::colours::boxOutline);
+const Colour backgroundColour (kast::colours::window);
 const Colour swatchGrey (0xffc8cad2);
 const Colour voiceOutFill (0xff2a2c33);
 
@@ -180,7 +181,7 @@ void StageGraph::drawBackground (juce::Graphics& g)
 
 void StageGraph::paintClarifyZone (juce::Graphics& g)
 {
-    const Colour colour (curveStages[clarifyStage].colour);
+    const Colour colour (curveStages[clarifyStage].colour());
     const float h = (float) getHeight();
     const float x1 = xOfFrequency (150.0f), x2 = xOfFrequency (600.0f);
     g.setGradientFill (juce::ColourGradient (colour.withAlpha (0.08f), 0.0f, 2.0f, colour.withAlpha (0.01f), 0.0f, h - 20.0f,
@@ -282,7 +283,7 @@ void StageGraph::paintStageCurves (juce::Graphics& g)
     for (int i = 0; i < numCurveStages; ++i)
     {
         const auto& stage = curveStages[(size_t) i];
-        const Colour colour (stage.colour);
+        const Colour colour (stage.colour());
         const float v = isLit (i) ? 1.0f : 0.15f;
         const bool isFocus = focus == i;
         const bool labelled = focus < 0 || isFocus;
@@ -431,7 +432,7 @@ void StageGraph::paintReadout (juce::Graphics& g)
     {
         const float gain = stageGain (i, f);
         if (std::abs (gain) >= 0.05f && isLit (i))
-            rows.push_back ({ curveStages[(size_t) i].name, gainText (gain) + " dB", Colour (curveStages[(size_t) i].colour) });
+            rows.push_back ({ curveStages[(size_t) i].name, gainText (gain) + " dB", Colour (curveStages[(size_t) i].colour()) });
     }
     if (focusStage() < 0)
         rows.push_back (
@@ -460,7 +461,7 @@ void StageGraph::paintReadout (juce::Graphics& g)
 
 void StageGraph::paintDots (juce::Graphics& g)
 {
-    const Colour eqColour (curveStages[eqStage].colour);
+    const Colour eqColour (curveStages[eqStage].colour());
     const int focus = focusStage();
     const float weight = focus == eqStage ? 1.0f : (focus < 0 ? 0.45f : 0.25f);
     const auto c = eqColour.withAlpha ((onAmount[eqStage] > 0.5f ? 1.0f : 0.6f) * weight);

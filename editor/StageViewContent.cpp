@@ -12,23 +12,11 @@ namespace ids = k76::ids;
 
 StageViewContent::ChainEntry StageViewContent::chainEntry (int code) noexcept
 {
-    switch (code)
-    {
-        case -1:
-            return { "INPUT", kast::colours::inputStage, StageGraph::clarifyStage };
-        case 0:
-            return { "DE-ESSER", kast::colours::deEsserStage, StageGraph::deEssStage };
-        case 1:
-            return { "EXPANDER", kast::colours::expanderStage, StageGraph::expStage };
-        case 2:
-            return { "COMPRESSOR", kast::colours::compressorStage, StageGraph::compStage };
-        case 3:
-            return { "3-BAND EQ", kast::colours::eqStage, StageGraph::eqStage };
-        case 4:
-            return { "LIMITER", kast::colours::limiterStage, StageGraph::limStage };
-        default:
-            return { "OUTPUT", kast::colours::outputStage, -1 };
-    }
+    // A code names INPUT, a movable stage by its id, or OUTPUT.
+    const auto& stage = code < 0 ? k76::stages::of (k76::StageKey::input)
+                                 : (code < k76::stages::numMovable ? k76::stages::movable (code)
+                                                                   : k76::stages::of (k76::StageKey::output));
+    return { stage.title, stage.accent, StageGraph::curveIndexOf (stage.key), stage.key };
 }
 
 StageViewContent::StageViewContent (Tessara& p) : chainCodes (readChainCodesOf (p)), processor (p), graph (p)
@@ -45,12 +33,12 @@ StageViewContent::~StageViewContent()
 
 std::array<int, StageViewContent::numBoxes> StageViewContent::readChainCodesOf (const Tessara& p)
 {
-    const int code = p.getStageOrderCode();
+    const auto order = p.decodeStageOrder();
     std::array<int, numBoxes> codes {};
-    codes[0] = -1;
-    for (int k = 0; k < 5; ++k)
-        codes[(size_t) k + 1] = (code >> (3 * k)) & 7;
-    codes[6] = 5;
+    codes[0] = -1; // INPUT
+    for (size_t k = 0; k < order.size(); ++k)
+        codes[k + 1] = order[k];
+    codes[6] = k76::stages::numMovable; // OUTPUT
     return codes;
 }
 
@@ -85,9 +73,9 @@ void StageViewContent::resized()
 
 void StageViewContent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff0f1012));
+    g.fillAll (juce::Colour (kast::colours::window));
 
-    g.setColour (juce::Colour (0xffe8e8ec));
+    g.setColour (juce::Colour (kast::colours::lightText));
     g.setFont (kast::ThemeFonts::captionFont (12.0f).boldened());
     g.drawText ("STAGE VIEW", titleBounds, juce::Justification::centredLeft, false);
 
@@ -106,9 +94,9 @@ void StageViewContent::paint (juce::Graphics& g)
     const auto pill = pillBounds.toFloat().withSizeKeepingCentre ((float) pillBounds.getWidth(), 20.0f);
     g.setColour (juce::Colour (0xff222328));
     g.fillRoundedRectangle (pill, 2.0f);
-    g.setColour (solo ? entryColour.withAlpha (0.8f) : juce::Colour (0xff2e3036));
+    g.setColour (solo ? entryColour.withAlpha (0.8f) : juce::Colour (kast::colours::boxOutline));
     g.drawRoundedRectangle ({ pill.getX() + 0.5f, pill.getY() + 0.5f, pill.getWidth() - 1.0f, 19.0f }, 2.0f, 1.0f);
-    g.setColour (solo ? entryColour : juce::Colour (0xff8a8c94));
+    g.setColour (solo ? entryColour : juce::Colour (kast::colours::greyText));
     g.setFont (kast::ThemeFonts::labelFont (10.5f));
     g.drawText (juce::String ("SOLO: ") + name, pill, juce::Justification::centred, false);
 
@@ -116,7 +104,7 @@ void StageViewContent::paint (juce::Graphics& g)
 
     g.setColour (juce::Colour (0xff222328));
     g.fillRoundedRectangle (rowBounds.toFloat(), 2.8f);
-    g.setColour (juce::Colour (0xff2e3036));
+    g.setColour (juce::Colour (kast::colours::boxOutline));
     g.drawRoundedRectangle (rowBounds.toFloat().reduced (0.5f), 2.8f, 1.0f);
 
     for (int i = 0; i < numBoxes; ++i)
@@ -274,29 +262,27 @@ void StageViewContent::advanceFrameBy (double seconds)
             }
         }
 
-        // Stage ids: 0 De-Esser, 1 Expander, 2 Compressor, 3 EQ (no reduction), 4 Limiter.
         const auto readings = processor.readCaptureSnapshot();
 
         gr.readParameters();
 
         const bool bypassed = processor.getRawValue (ids::bypass) > 0.5f;
-        static constexpr const char* switches[StageGraph::numCurveStages] { ids::expanderOn, ids::compressorOn,
-                                                                            ids::limiterOn, ids::inputOn,
-                                                                            ids::eqOn, ids::deEsserOn };
         const float onStep = 1.0f - std::exp (-dt / 0.08f);
         for (int i = 0; i < StageGraph::numCurveStages; ++i)
         {
-            const float target = bypassed ? 0.0f : (processor.getRawValue (switches[i]) > 0.5f ? 1.0f : 0.0f);
+            const char* switchId = k76::stages::of (StageGraph::curveStages[(size_t) i].stage).switchId;
+            const float target = bypassed ? 0.0f : (processor.getRawValue (switchId) > 0.5f ? 1.0f : 0.0f);
             gr.onAmount[(size_t) i] += (target - gr.onAmount[(size_t) i]) * onStep;
         }
 
+        // A curve stage's reading: its stage's reduction, as far as the stage is on.
+        const auto reading = [&] (int curve) {
+            const int stageId = k76::stages::stageId (StageGraph::curveStages[(size_t) curve].stage);
+            return readings.stageReduction[stageId] * gr.onAmount[(size_t) curve];
+        };
         const float gainRise = 1.0f - std::exp (-dt / 0.03f), gainFall = 1.0f - std::exp (-4.0f * dt);
-        follow (gr.reduction[StageGraph::expStage], readings.stageReduction[1] * gr.onAmount[StageGraph::expStage],
-                gainRise, gainFall);
-        follow (gr.reduction[StageGraph::compStage], readings.stageReduction[2] * gr.onAmount[StageGraph::compStage],
-                gainRise, gainFall);
-        follow (gr.reduction[StageGraph::deEssStage], readings.stageReduction[0] * gr.onAmount[StageGraph::deEssStage],
-                gainRise, gainFall);
+        for (const int curve : { StageGraph::expStage, StageGraph::compStage, StageGraph::deEssStage })
+            follow (gr.reduction[(size_t) curve], reading (curve), gainRise, gainFall);
         for (int b = 0; b < 4; ++b)
             follow (gr.clarifyBands[(size_t) b], readings.clarifyBands[b] * gr.onAmount[StageGraph::clarifyStage], gainRise,
                     gainFall);
@@ -305,7 +291,7 @@ void StageViewContent::advanceFrameBy (double seconds)
         advanceLevel (gr.outputLevel, gr.outputHold, gr.outputHoldSeconds, readings.outputPeak, dt);
 
         auto& limiter = gr.reduction[StageGraph::limStage];
-        const float s = readings.stageReduction[4] * gr.onAmount[StageGraph::limStage];
+        const float s = reading (StageGraph::limStage);
         if (s > 0.1f && s >= 0.8f * limiter)
         {
             limiter = std::max (s, limiter);

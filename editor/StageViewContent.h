@@ -30,6 +30,7 @@ public:
         const char* name;
         juce::uint32 colour;
         int curveStage; // index into StageGraph::curveStages, -1 none
+        k76::StageKey stage; // the box's stage in the engine's stage table
     };
     // Codes: -1 INPUT, 0..4 the stage ids, 5 OUTPUT.
     static ChainEntry chainEntry (int code) noexcept;

@@ -7,6 +7,9 @@
 #include "engine/ParameterIds.h"
 #include "engine/Tapers.h"
 #include "engine/Tessara.h"
+#include "engine/dsp/Compressor.h"
+#include "engine/dsp/Expander.h"
+#include "engine/dsp/Limiter.h"
 #include "kit/kast/DrawingHelpers.h"
 #include "kit/kast/ThemeFonts.h"
 
@@ -18,6 +21,7 @@ namespace
 {
 using juce::Colour;
 using namespace stageview;
+using k76::StageKey;
 
 const Colour black (0xff000000);
 juce::String signedInteger (int v) { return v < 0 ? minusSign + juce::String (-v) : juce::String (v); }
@@ -39,25 +43,28 @@ juce::String StageViewContent::boxValue (int code) const
 {
     if (! boxIsOn (code))
         return "OFF";
-    switch (code)
+    const auto entry = chainEntry (code);
+    switch (entry.stage)
     {
-        case -1:
+        case StageKey::input:
             return processor.getRawValue (ids::inputClarify) <= 0.0f ? juce::String ("OFF") : valueText (-graph.clarifyMaxCut());
-        case 0:
-        case 1:
-        case 2:
-        case 4:
-            return valueText (-graph.reduction[(size_t) chainEntry (code).curveStage]);
-        case 3:
+        case StageKey::deEsser:
+        case StageKey::expander:
+        case StageKey::compressor:
+        case StageKey::limiter:
+            return valueText (-graph.reduction[(size_t) entry.curveStage]);
+        case StageKey::eq:
         {
             int n = 0;
             for (const char* id : { ids::eqLowGain, ids::eqMidGain, ids::eqHighGain })
                 n += std::abs (processor.getRawValue (id)) >= 0.1f ? 1 : 0;
             return n == 0 ? juce::String ("FLAT") : juce::String (n) + (n == 1 ? " band" : " bands");
         }
-        default:
-            return graph.outputLevel <= -99.0f ? minusSign + "inf" : valueText (graph.outputLevel);
+        case StageKey::output:
+        case StageKey::loudness:
+            break;
     }
+    return graph.outputLevel <= -99.0f ? minusSign + "inf" : valueText (graph.outputLevel);
 }
 
 StageViewContent::TransferCurve StageViewContent::transferCurve (int code, float r) const
@@ -65,28 +72,29 @@ StageViewContent::TransferCurve StageViewContent::transferCurve (int code, float
     TransferCurve c;
     const bool active = r > 0.05f;
     const float input = graph.inputLevel;
-    if (code == 1)
+    const auto stage = chainEntry (code).stage;
+    if (stage == StageKey::expander)
     {
         const float t = processor.getRawValue (ids::expanderThreshold), ratio = processor.getRawValue (ids::expanderRatio),
                     range = processor.getRawValue (ids::expanderRange);
         c.threshold = t;
-        c.out = [=] (float in) { return in >= t ? in : in - std::min ((t - in) * (ratio - 1.0f), range); };
-        c.operating = (active && ratio > 1.0f) ? t - r / (ratio - 1.0f) : std::max (t, input);
+        c.out = [=] (float in) { return k76::ExpanderModel::transferDb (in, t, ratio, range); };
+        c.operating = (active && ratio > 1.0f) ? k76::ExpanderModel::levelAtReduction (r, t, ratio) : std::max (t, input);
     }
-    else if (code == 2)
+    else if (stage == StageKey::compressor)
     {
         const float t = processor.getRawValue (ids::compressorThreshold), ratio = processor.getRawValue (ids::compressorRatio);
         c.threshold = t;
-        c.out = [=] (float in) { return in <= t ? in : t + (in - t) / ratio; };
-        c.operating = (active && ratio > 1.0f) ? t + r / (1.0f - 1.0f / ratio) : std::min (t, input);
+        c.out = [=] (float in) { return k76::CompressorModel::transferDb (in, t, ratio); };
+        c.operating = (active && ratio > 1.0f) ? k76::CompressorModel::levelAtReduction (r, t, ratio) : std::min (t, input);
     }
     else
     {
         const float t = processor.getRawValue (ids::limiterThreshold);
         const float slope = k76::ratioTaper (processor.getRawValue (ids::limiterRatio));
         c.threshold = t;
-        c.out = [=] (float in) { return in - std::max (in - t, 0.0f) * slope; };
-        c.operating = (active && slope > 0.01f) ? t + r / slope : std::min (t, input);
+        c.out = [=] (float in) { return k76::LimiterModel::transferDb (in, t, slope); };
+        c.operating = (active && slope > 0.01f) ? k76::LimiterModel::levelAtReduction (r, t, slope) : std::min (t, input);
     }
     return c;
 }
@@ -157,30 +165,31 @@ void StageViewContent::paintStageBox (juce::Graphics& g, juce::Rectangle<int> bo
 
     const juce::Rectangle<float> d (x + 12.0f, wellY + 5.0f, std::max (iw - 8.0f, 0.0f), std::max (wh - 10.0f, 0.0f));
     const char* caption = "GR";
-    switch (code)
+    switch (entry.stage)
     {
-        case -1:
+        case StageKey::input:
             caption = "CLARIFY";
             paintMiniCurve (
                 g, d, m, 100.0f, 1000.0f, -8.0f, 1.0f, [this] (float f) { return graph.clarifyCurve (f); }, 0.0f);
             break;
-        case 0:
+        case StageKey::deEsser:
             paintMiniCurve (
                 g, d, m, 500.0f, 20000.0f, -10.0f, 1.0f, [this] (float f) { return graph.deEsserCurve (f); },
                 graph.deEsserFrequency);
             break;
-        case 1:
-        case 2:
-        case 4:
+        case StageKey::expander:
+        case StageKey::compressor:
+        case StageKey::limiter:
             paintTransferCurve (g, d, m, code, graph.reduction[(size_t) entry.curveStage]);
             break;
-        case 3:
+        case StageKey::eq:
             caption = "CURVE";
             paintMiniCurve (
                 g, d, m, 20.0f, 20000.0f, -12.0f, 12.0f,
                 [this] (float f) { return graph.eqCurve (f) * graph.onAmount[StageGraph::eqStage]; }, 0.0f);
             break;
-        default:
+        case StageKey::output:
+        case StageKey::loudness:
             caption = "LEVEL";
             paintOutputMeter (g, d, m);
             break;
@@ -349,10 +358,13 @@ void StageViewContent::paintLevelBlock (juce::Graphics& g, juce::Rectangle<int> 
         int stage;
         float y;
     };
+    const auto threshold = [this] (int curve, const char* id) {
+        return Threshold { StageGraph::curveStages[(size_t) curve].name, processor.getRawValue (id), curve, 0.0f };
+    };
     std::array<Threshold, 3> thresholds { {
-        { "LIM", processor.getRawValue (ids::limiterThreshold), StageGraph::limStage, 0.0f },
-        { "COMP", processor.getRawValue (ids::compressorThreshold), StageGraph::compStage, 0.0f },
-        { "EXP", processor.getRawValue (ids::expanderThreshold), StageGraph::expStage, 0.0f },
+        threshold (StageGraph::limStage, ids::limiterThreshold),
+        threshold (StageGraph::compStage, ids::compressorThreshold),
+        threshold (StageGraph::expStage, ids::expanderThreshold),
     } };
     for (auto& t : thresholds)
         t.y = yOf (t.value);
@@ -372,7 +384,7 @@ void StageViewContent::paintLevelBlock (juce::Graphics& g, juce::Rectangle<int> 
             else
                 o *= 0.35f;
         }
-        const auto colour = Colour (StageGraph::curveStages[(size_t) t.stage].colour).withAlpha (o);
+        const auto colour = Colour (StageGraph::curveStages[(size_t) t.stage].colour()).withAlpha (o);
         g.setColour (colour);
         g.fillRect (juce::Rectangle<float> (u - 2.0f, t.y - thickness / 2.0f, 32.0f, thickness));
 

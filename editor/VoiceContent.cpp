@@ -2,9 +2,13 @@
 
 #include "editor/StageWindow.h"
 
+#include "engine/ParameterGesture.h"
 #include "engine/ParameterIds.h"
+#include "engine/Stages.h"
 #include "kit/kast/DrawingHelpers.h"
+#include "kit/kast/LookAndFeel.h"
 #include "kit/kast/ThemeFonts.h"
+#include "kit/kast/ZoomMenu.h"
 #include "kit/qev/ComponentProperties.h"
 #include "kit/qev/UiFonts.h"
 
@@ -34,8 +38,6 @@ struct StageWindowCloseMessage : juce::MessageManager::MessageBase
 };
 
 bool sameId (const char* a, const char* b) { return a != nullptr && b != nullptr && std::strcmp (a, b) == 0; }
-
-constexpr int zoomMenuIds[] { 50, 75, 90, 100, 125, 150, 200 };
 } // namespace
 
 VoiceContent::VoiceContent (Tessara& p)
@@ -66,12 +68,12 @@ VoiceContent::VoiceContent (Tessara& p)
     addAndMakeVisible (bypassButton);
     addAndMakeVisible (stageButton);
 
-    infoStrip.setColours (juce::Colour (0xffe9e5dc), juce::Colour (0xff8a8c94), juce::Colour (0xff2f3137),
-                          juce::Colour (0xff8a8c94), false);
+    infoStrip.setColours (juce::Colour (0xffe9e5dc), juce::Colour (kast::colours::greyText), juce::Colour (0xff2f3137),
+                          juce::Colour (kast::colours::greyText), false);
     infoStrip.repaint();
 
     bypassButton.getProperties().set (qev::props::voiceStyle, "listen");
-    kast::setArcColour (bypassButton, 0xfff5a524);
+    kast::setArcColour (bypassButton, kast::colours::amber);
     bypassButton.setClickingTogglesState (true);
     if (auto* bypass = processor.getParameterState().getParameter (ids::bypass))
         bypassAttachment = std::make_unique<juce::ButtonParameterAttachment> (*bypass, bypassButton);
@@ -81,7 +83,7 @@ VoiceContent::VoiceContent (Tessara& p)
                   "actually leaving.");
 
     stageButton.getProperties().set (qev::props::voiceStyle, "listen");
-    kast::setArcColour (stageButton, 0xffe8e8ec);
+    kast::setArcColour (stageButton, kast::colours::lightText);
     stageButton.onClick = [this] { setStageWindowOpen (stageWindow == nullptr); };
     qev::setHelp (stageButton, "Stage View",
                   "Opens a window that shows what each stage is doing to the voice as it happens. Move it anywhere, a "
@@ -91,7 +93,7 @@ VoiceContent::VoiceContent (Tessara& p)
     for (auto* b : { &fullButton, &slimButton })
     {
         b->getProperties().set (qev::props::voiceStyle, "segment");
-        qev::props::setColour (*b, qev::props::arcColour, juce::Colour (0xffe8e8ec));
+        qev::props::setColour (*b, qev::props::arcColour, juce::Colour (kast::colours::lightText));
     }
     fullButton.onClick = [this] { setViewMode (0); };
     slimButton.onClick = [this] { setViewMode (1); };
@@ -103,7 +105,7 @@ VoiceContent::VoiceContent (Tessara& p)
     updateViewButtons();
 
     zoomButton.getProperties().set (qev::props::voiceStyle, "listen");
-    kast::setArcColour (zoomButton, 0xff8a8c94);
+    kast::setArcColour (zoomButton, kast::colours::greyText);
     zoomButton.onClick = [this] { showZoomMenu(); };
     qev::setHelp (zoomButton, "Window Size",
                   "How big the window is drawn, as a percentage - from half size up to double. Pick 100% to put it back "
@@ -140,9 +142,9 @@ void VoiceContent::paint (juce::Graphics& g)
         return;
 
     const auto chain = chainBounds.toFloat();
-    g.setColour (juce::Colour (0xff1e1f24));
+    g.setColour (juce::Colour (kast::colours::chainArea));
     g.fillRoundedRectangle (chain, 6.4f);
-    g.setColour (juce::Colour (0xff2c2e34));
+    g.setColour (juce::Colour (kast::colours::chainAreaOutline));
     g.drawRoundedRectangle (chain.getX() + 0.5f, chain.getY() + 0.5f, chain.getWidth() - 1.0f, chain.getHeight() - 1.0f,
                             6.4f, 1.0f);
 
@@ -152,20 +154,20 @@ void VoiceContent::paint (juce::Graphics& g)
     const auto header = headerBounds;
     const auto drawn = kast::LogoPainter::draw (
         g, juce::Rectangle<float> ((float) header.getX() + 12.0f, (float) header.getY() + 19.0f, 140.0f, 20.0f),
-        juce::Colour (0xffe8e8ec));
+        juce::Colour (kast::colours::lightText));
     const int right = (int) std::ceil (drawn.getRight());
 
     const int separatorX = right + 14;
     const int separatorWidth = juce::jlimit (0, 1, header.getRight() - separatorX);
-    g.setColour (juce::Colour (0xff2e3036).brighter (0.3f));
+    g.setColour (juce::Colour (kast::colours::boxOutline).brighter (0.3f));
     g.fillRect (separatorX, header.getY() + 16, separatorWidth, 26);
 
-    g.setColour (juce::Colour (0xffe8e8ec));
+    g.setColour (juce::Colour (kast::colours::lightText));
     g.setFont (qev::UiFonts::displayFont (21.0f).withExtraKerningFactor (0.14f));
     g.drawText ("K-76", juce::Rectangle<int> (right + 30, header.getY() + 10, 240, 25), juce::Justification::centredLeft,
                 false);
 
-    g.setColour (juce::Colour (0xff8a8c94));
+    g.setColour (juce::Colour (kast::colours::greyText));
     g.setFont (qev::UiFonts::font (9.0f, 2).withExtraKerningFactor (0.22f));
     g.drawText ("TESSARA", juce::Rectangle<int> (right + 30, header.getY() + 35, 240, 13), juce::Justification::centredLeft,
                 false);
@@ -265,7 +267,7 @@ void VoiceContent::timerCallback()
     const auto panels = stagePanels();
     for (size_t i = 0; i < panels.size(); ++i)
         if (panels[i] != nullptr)
-            panels[i]->setHighlighted (sameId (ids::stageSwitches[i], soloed)
+            panels[i]->setHighlighted (sameId (k76::stages::table[i].switchId, soloed)
                                        || (panels[i] == popupPanel && ! popupShowsLoudness));
     outputPanel.getStrip().setHighlighted (popupShowsLoudness || sameId (soloed, ids::loudnessOn));
 
@@ -326,18 +328,7 @@ void VoiceContent::updateViewButtons()
     slimButton.setToggleState (viewMode == 1, juce::dontSendNotification);
 }
 
-juce::PopupMenu VoiceContent::makeZoomMenu (double scale)
-{
-    juce::PopupMenu menu;
-    for (const int id : zoomMenuIds)
-    {
-        auto text = juce::String (id) + "%";
-        if (id == 100)
-            text << "   (default)";
-        menu.addItem (id, text, true, std::abs (scale * 100.0 - id) < 0.5);
-    }
-    return menu;
-}
+juce::PopupMenu VoiceContent::makeZoomMenu (double scale) { return kast::createZoomMenu (scale); }
 
 void VoiceContent::zoomMenuChosen (juce::Component::SafePointer<VoiceContent> content, int id)
 {
@@ -409,11 +400,7 @@ void VoiceContent::toggleSolo (const char* switchId)
             return;
         const float target = on ? 1.0f : 0.0f;
         if (std::abs (parameter->convertFrom0to1 (parameter->getValue()) - target) > 1.0e-6f)
-        {
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (target));
-            parameter->endChangeGesture();
-        }
+            k76::setAsCompleteGesture (*parameter, parameter->convertTo0to1 (target));
     };
 
     if (isSoloed (switchId))
@@ -451,8 +438,8 @@ VoiceContent::StageOrder VoiceContent::currentStageOrder() const
 void VoiceContent::setUpPanels()
 {
     const auto panels = stagePanels();
-    for (size_t i = 0; i < 5; ++i)
-        movablePanels[i] = panels[i + 1];
+    for (int id = 0; id < k76::stages::numMovable; ++id)
+        movablePanels[(size_t) id] = panels[(size_t) k76::stages::movable (id).key];
 
     inputPanel.setMargins (6);
     outputPanel.getStrip().setTopInset (6);
@@ -464,7 +451,7 @@ void VoiceContent::setUpPanels()
     for (size_t i = 0; i < panels.size(); ++i)
         if (auto* panel = panels[i])
         {
-            const char* id = ids::stageSwitches[i];
+            const char* id = k76::stages::table[i].switchId;
             panel->getLed().onAltClick = [this, id] { toggleSolo (id); };
         }
     outputPanel.getStrip().getLed().onAltClick = [this] { toggleSolo (ids::loudnessOn); };
@@ -481,6 +468,8 @@ void VoiceContent::setUpPanels()
 
 std::array<StagePanel*, 7> VoiceContent::stagePanels() const
 {
+    // By stage key: the table's stages up to OUTPUT (the loudness section is OUTPUT's).
+    static_assert ((int) k76::StageKey::output == 6 && (int) k76::StageKey::loudness == 7);
     auto* self = const_cast<VoiceContent*> (this);
     return { &self->inputPanel, &self->deEsserPanel, &self->expanderPanel, &self->compressorPanel,
              &self->eqPanel, &self->limiterPanel, &self->outputPanel };
@@ -490,11 +479,11 @@ StagePanel* VoiceContent::panelForStage (const char* switchId) const
 {
     if (switchId == nullptr)
         return nullptr;
-    const auto panels = stagePanels();
-    for (size_t i = 0; i < panels.size(); ++i)
-        if (sameId (ids::stageSwitches[i], switchId))
-            return panels[i];
-    return sameId (switchId, ids::loudnessOn) ? panels[6] : nullptr;
+    const auto* stage = k76::stages::withSwitch (switchId);
+    if (stage == nullptr)
+        return nullptr;
+    const auto key = stage->key == k76::StageKey::loudness ? k76::StageKey::output : stage->key;
+    return stagePanels()[(size_t) key];
 }
 
 int VoiceContent::panelWidth (const ModulePanel* panel) const
@@ -502,9 +491,9 @@ int VoiceContent::panelWidth (const ModulePanel* panel) const
     if (panel == nullptr)
         return 0;
     const auto panels = stagePanels();
-    if (panel == panels[0])
+    if (panel == panels[(size_t) k76::StageKey::input])
         return inputWidth;
-    if (panel == panels[6])
+    if (panel == panels[(size_t) k76::StageKey::output])
         return 134 + panel->getRightReserve();
     for (size_t i = 0; i < movablePanels.size(); ++i)
         if (panel == movablePanels[i])
@@ -521,10 +510,10 @@ std::array<StagePanel*, 7> VoiceContent::panelsInChainOrder (const StageOrder& o
 {
     const auto panels = stagePanels();
     std::array<StagePanel*, 7> chain {};
-    chain[0] = panels[0];
-    for (size_t k = 0; k < 5; ++k)
-        chain[k + 1] = order[k] >= 0 && order[k] < 5 ? movablePanels[(size_t) order[k]] : nullptr;
-    chain[6] = panels[6];
+    chain[0] = panels[(size_t) k76::StageKey::input];
+    for (size_t k = 0; k < order.size(); ++k)
+        chain[k + 1] = order[k] >= 0 && order[k] < k76::stages::numMovable ? movablePanels[(size_t) order[k]] : nullptr;
+    chain[6] = panels[(size_t) k76::StageKey::output];
     return chain;
 }
 
@@ -616,8 +605,10 @@ void VoiceContent::endDrag()
 
 int VoiceContent::movableWidth (int stageId)
 {
-    static constexpr int widths[5] { 168, 168, 168, 264, 168 };
-    return stageId >= 0 && stageId < 5 ? widths[stageId] : 0;
+    // Every movable panel is one column wide but the EQ's, which is wider.
+    if (stageId < 0 || stageId >= k76::stages::numMovable)
+        return 0;
+    return k76::stages::movable (stageId).key == k76::StageKey::eq ? 264 : 168;
 }
 
 std::array<juce::Rectangle<int>, 7> VoiceContent::panelSlots (const StageOrder& order, juce::Rectangle<int> bounds,

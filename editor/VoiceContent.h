@@ -64,8 +64,8 @@ public:
     //==============================================================================
     // Stage panels, stage order and solo.
 
-    // The seven panels in member order: INPUT, De-Esser, Expander,
-    // Compressor, EQ, Limiter, OUTPUT.
+    // The seven panels by stage key, in the stage table's order: INPUT,
+    // De-Esser, Expander, Compressor, EQ, Limiter, OUTPUT.
     std::array<StagePanel*, 7> stagePanels() const;
     // The panel of a stage switch id ("loudnessOn": the OUTPUT panel), or null.
     StagePanel* panelForStage (const char* switchId) const;
@@ -137,7 +137,7 @@ public:
 
     juce::Rectangle<int> chainBounds, headerBounds, panelBounds, dragBandBounds;
     double lastTickMs = 0.0;
-    std::array<StagePanel*, 5> movablePanels {};
+    std::array<StagePanel*, k76::stages::numMovable> movablePanels {}; // by stage id
     StagePanel* draggedPanel = nullptr;
     int draggedStage = 0;
     int grabOffset = 0;

@@ -1,6 +1,8 @@
 #include "engine/FactoryPresets.h"
 
+#include "engine/LoudnessTargets.h"
 #include "engine/ParameterIds.h"
+#include "engine/Stages.h"
 #include "engine/Tapers.h"
 
 #include <algorithm>
@@ -107,7 +109,8 @@ Values stageSwitchGroup (std::initializer_list<const char*> switchedOn)
 constexpr int clean = 0, tube = 1, solidState = 2;
 constexpr int low = 0, mid = 1, high = 2;
 constexpr bool soft = true, hard = false;
-constexpr int podcastTarget = 0, streamingTarget = 1, broadcastTarget = 2, audiobookTarget = 3;
+constexpr int podcastTarget = k76::targets::podcast, streamingTarget = k76::targets::streaming,
+              broadcastTarget = k76::targets::broadcast, audiobookTarget = k76::targets::audiobook;
 constexpr int ceilingMinus1 = 0, ceilingMinus3 = 1;
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "engine/LoudnessSection.h"
 
+#include "engine/LoudnessTargets.h"
+#include "engine/ParameterGesture.h"
 #include "engine/ParameterIds.h"
 
 #include <cmath>
@@ -8,8 +10,8 @@ namespace k76
 {
 namespace
 {
-constexpr float targetTable[4] = { -16.0f, -14.0f, -23.0f, -19.0f }; // Podcast, Streaming, Broadcast, Audiobook
-constexpr int audiobookTarget = 3;
+constexpr auto& targetTable = targets::fixedLufs;
+constexpr int audiobookTarget = targets::audiobook;
 constexpr int measureMode = 1;
 } // namespace
 
@@ -137,11 +139,7 @@ void LoudnessSection::applyAudiobookCeiling (juce::AudioProcessorValueTreeState&
         return;
 
     if (std::abs (ceiling->getValue() - wanted) > 1.0e-4f)
-    {
-        ceiling->beginChangeGesture();
-        ceiling->setValueNotifyingHost (wanted);
-        ceiling->endChangeGesture();
-    }
+        setAsCompleteGesture (*ceiling, wanted);
 }
 
 //==============================================================================

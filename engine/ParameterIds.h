@@ -63,9 +63,4 @@ inline constexpr std::array<const char*, 47> all {
     loudnessOn, loudnessMode, loudnessTarget, loudnessCustom, loudnessCeiling, bypass, inputClarify,
     expanderRange
 };
-
-// Stage switch ids, in the order used for solo and highlights.
-inline constexpr std::array<const char*, 8> stageSwitches {
-    inputOn, deEsserOn, expanderOn, compressorOn, eqOn, limiterOn, outputOn, loudnessOn
-};
 } // namespace k76::ids

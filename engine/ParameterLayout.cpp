@@ -1,4 +1,5 @@
 // The 47 host parameters, in layout order.
+#include "engine/LoudnessTargets.h"
 #include "engine/ParameterIds.h"
 #include "engine/ParameterText.h"
 #include "engine/Tapers.h"
@@ -201,7 +202,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout
 
     b.addSwitch (ids::loudnessOn, "Loudness On", false);
     b.addChoice (ids::loudnessMode, "Loudness Mode", { "Auto", "Measure" }, 0);
-    b.addChoice (ids::loudnessTarget, "Loudness Target", { "Podcast", "Streaming", "Broadcast", "Audiobook", "Custom" }, 0);
+    b.addChoice (ids::loudnessTarget, "Loudness Target", juce::StringArray (k76::targets::names.data(), k76::targets::count), 0);
     b.addFloat (ids::loudnessCustom, "Loudness Custom Target", makeLinearRange (-36.0f, -6.0f, 0.1f), -18.0f, lufsText, numberFromText);
     b.addChoice (ids::loudnessCeiling, "Loudness Ceiling", { "-1 dBTP", "-3 dBTP" }, 0);
 

@@ -1,5 +1,7 @@
 #include "engine/PresetSelector.h"
 
+#include "engine/ParameterGesture.h"
+
 #include <cmath>
 
 namespace k76
@@ -69,11 +71,7 @@ void PresetSelector::apply (int index)
         }
 
         if (std::abs (param->getValue() - target) > 1.0e-6f)
-        {
-            param->beginChangeGesture();
-            param->setValueNotifyingHost (target);
-            param->endChangeGesture();
-        }
+            k76::setAsCompleteGesture (*param, target);
     }
 
     storeSelection (b);

@@ -6,6 +6,7 @@
 #include "engine/Tessara.h"
 
 #include "engine/ParameterIds.h"
+#include "engine/Stages.h"
 
 #include <cmath>
 
@@ -254,9 +255,8 @@ void Tessara::updateDspFromParameters() noexcept
     limiter.setParameters (v (ids::limiterRelease), v (ids::limiterRatio), juce::roundToInt (v (ids::limiterKnee)),
                            v (ids::limiterThreshold));
 
-    const char* stageSwitch[5] = { ids::deEsserOn, ids::expanderOn, ids::compressorOn, ids::eqOn, ids::limiterOn };
-    for (int s = 0; s < 5; ++s)
-        stageRamps[s].setTargetValue (on (stageSwitch[s]));
+    for (int s = 0; s < k76::stages::numMovable; ++s)
+        stageRamps[s].setTargetValue (on (k76::stages::movable (s).switchId));
     input.setParameters (on (ids::inputOn) > 0.0f, v (ids::inputTrim));
     output.setParameters (on (ids::outputOn) > 0.0f, on (ids::outputPhaseAlign) > 0.0f, v (ids::outputLevel));
     listenRamp.setTargetValue (on (ids::deEsserListen) * on (ids::deEsserOn));
@@ -480,15 +480,17 @@ void Tessara::processStage (int stage, Signal signal, int from, int to, ChunkMet
     auto& ramp = stageRamps[stage];
     bool& active = stageActive[stage];
     float& meterMax = meters.stageMax[stage];
-    float* tapBefore = tapsOn && stage == 0 ? deEsserCapture.data() : nullptr;
-    float* tapAfter = tapsOn && stage == 3 ? eqCapture.data() : nullptr;
+    using k76::StageKey;
+    const StageKey key = k76::stages::movable (stage).key;
+    float* tapBefore = tapsOn && key == StageKey::deEsser ? deEsserCapture.data() : nullptr;
+    float* tapAfter = tapsOn && key == StageKey::eq ? eqCapture.data() : nullptr;
     float* L = signal.left;
     float* R = signal.right;
     const bool mono = signal.isMono();
 
-    switch (stage)
+    switch (key)
     {
-        case 0:
+        case StageKey::deEsser:
         {
             float* listenL = scratchFor (listenLeft);
             float* listenR = scratchFor (listenRight);
@@ -503,13 +505,13 @@ void Tessara::processStage (int stage, Signal signal, int from, int to, ChunkMet
                 L, R, from, to, meterMax, tapBefore, tapAfter);
             break;
         }
-        case 1:
+        case StageKey::expander:
             runStage (
                 ramp, active, [this] { expander.reset(); },
                 [this, mono] (float& l, float& r, int) { return mono ? expander.processSampleMono (l) : expander.processSample (l, r); },
                 L, R, from, to, meterMax, tapBefore, tapAfter);
             break;
-        case 2:
+        case StageKey::compressor:
             runStage (
                 ramp, active, [this] { compressor.reset(); },
                 [this, mono] (float& l, float& r, int) {
@@ -521,7 +523,7 @@ void Tessara::processStage (int stage, Signal signal, int from, int to, ChunkMet
                 },
                 L, R, from, to, meterMax, tapBefore, tapAfter);
             break;
-        case 3:
+        case StageKey::eq:
             runStage (
                 ramp, active, [this] { eq.reset(); },
                 [this, mono] (float& l, float& r, int) {
@@ -533,7 +535,7 @@ void Tessara::processStage (int stage, Signal signal, int from, int to, ChunkMet
                 },
                 L, R, from, to, meterMax, tapBefore, tapAfter);
             break;
-        default:
+        case StageKey::limiter:
             runStage (
                 ramp, active, [this] { limiter.reset(); },
                 [this, mono] (float& l, float& r, int) {
@@ -545,6 +547,10 @@ void Tessara::processStage (int stage, Signal signal, int from, int to, ChunkMet
                 },
                 L, R, from, to, meterMax, tapBefore, tapAfter);
             break;
+        case StageKey::input:
+        case StageKey::output:
+        case StageKey::loudness:
+            break; // not movable: run by their own sections
     }
 }
 

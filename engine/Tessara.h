@@ -7,6 +7,7 @@
 #include "engine/OutputStage.h"
 #include "engine/ParameterSource.h"
 #include "engine/PresetSelector.h"
+#include "engine/Stages.h"
 #include "engine/dsp/Compressor.h"
 #include "engine/dsp/DeEsser.h"
 #include "engine/dsp/EqBands.h"
@@ -90,9 +91,9 @@ public:
         createParameterLayout (const k76::BuildSettings& build, std::vector<std::pair<juce::String, float>>& fallbackValues);
 
     //==============================================================================
-    // Stage order. Stage ids: 0 De-Esser, 1 Expander, 2 Compressor, 3 EQ, 4 Limiter.
+    // Stage order: the movable stages by stage id (k76::stages: 0 De-Esser, 1 Expander, 2 Compressor, 3 EQ, 4 Limiter).
     // Slot k of an order sits in bits 3k..3k+2 of its code.
-    using StageOrder = std::array<int, 5>;
+    using StageOrder = std::array<int, k76::stages::numMovable>;
     static constexpr int defaultStageOrderCode = 18056; // 0,1,2,3,4
 
     static bool isValidStageOrder (const StageOrder& order) noexcept;
@@ -124,7 +125,7 @@ public:
         float inputPeak[2] { 0.0f, 0.0f };
         float inputStagePeak[2] { 0.0f, 0.0f };
         float outputPeak[2] { 0.0f, 0.0f };
-        float stageReduction[5] { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+        float stageReduction[k76::stages::numMovable] {}; // by stage id
         float clarifyReduction = 0.0f;
         float limiterLevel = -100.0f;
         float shortTermLufs = -100.0f;
@@ -145,7 +146,7 @@ public:
 
     struct StageViewReadings
     {
-        float stageReduction[5] { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+        float stageReduction[k76::stages::numMovable] {}; // by stage id
         float clarifyBands[4] { 0.0f, 0.0f, 0.0f, 0.0f };
         float inputPeak = 0.0f;
         float outputPeak = 0.0f;
@@ -196,7 +197,7 @@ private:
         float inputPeak[2] {};
         float inputStagePeak[2] {};
         float outputPeak[2] {};
-        float stageMax[5] {};
+        float stageMax[k76::stages::numMovable] {};
         k76::InputStage::ClarifyReading clarify;
     };
     void publishChunkMeters (const ChunkMeters& chunk, bool feedOn) noexcept;
@@ -277,7 +278,7 @@ private:
 
     // Ramps: the five reorderable stages' on amounts (by stage id), then
     // de-esser listen and bypass.
-    juce::SmoothedValue<float> stageRamps[5];
+    juce::SmoothedValue<float> stageRamps[k76::stages::numMovable];
     juce::SmoothedValue<float> listenRamp, bypassRamp;
 
     // Stage order.
@@ -289,7 +290,7 @@ private:
     std::atomic<bool> panelTapsOn { false }, graphFeedOn { false };
 
     // Stage View values.
-    std::atomic<float> viewStageReduction[5] {};
+    std::atomic<float> viewStageReduction[k76::stages::numMovable] {};
     std::atomic<float> viewClarifyBands[4] {};
     std::atomic<float> viewInputPeak { 0.0f }, viewOutputPeak { 0.0f };
 
@@ -305,7 +306,7 @@ private:
     float* scratchFor (Scratch s) noexcept { return scratch.getWritePointer ((int) s); }
 
     std::vector<float> eqCapture, deEsserCapture;
-    bool stageActive[5] {};
+    bool stageActive[k76::stages::numMovable] {};
     juce::AudioBuffer<float> dryBuffer;
 
     // The dry signal delayed by the reported latency, for bypass.
@@ -323,7 +324,7 @@ private:
 
     // Meter values.
     std::atomic<float> inputPeakOut[2] {}, inputStagePeakOut[2] {}, outputPeakOut[2] {};
-    std::atomic<float> stageReductionOut[5] {};
+    std::atomic<float> stageReductionOut[k76::stages::numMovable] {};
     std::atomic<float> clarifyReductionOut { 0.0f };
     std::atomic<float> limiterLevelOut { -100.0f };
 

@@ -11,7 +11,7 @@ Tessara::MeterReadings Tessara::readMeterReadings()
         r.inputStagePeak[ch] = inputStagePeakOut[ch].exchange (0.0f);
         r.outputPeak[ch] = outputPeakOut[ch].exchange (0.0f);
     }
-    for (int s = 0; s < 5; ++s)
+    for (int s = 0; s < k76::stages::numMovable; ++s)
         r.stageReduction[s] = stageReductionOut[s].exchange (0.0f);
     r.clarifyReduction = clarifyReductionOut.exchange (0.0f);
 
@@ -37,7 +37,7 @@ Tessara::MeterReadings Tessara::readMeterReadings()
 Tessara::StageViewReadings Tessara::readCaptureSnapshot()
 {
     StageViewReadings r;
-    for (int s = 0; s < 5; ++s)
+    for (int s = 0; s < k76::stages::numMovable; ++s)
         r.stageReduction[s] = viewStageReduction[s].exchange (0.0f);
     r.inputPeak = viewInputPeak.exchange (0.0f);
     r.outputPeak = viewOutputPeak.exchange (0.0f);
@@ -54,13 +54,13 @@ void Tessara::publishChunkMeters (const ChunkMeters& chunk, bool feedOn) noexcep
         raiseMax (inputStagePeakOut[ch], chunk.inputStagePeak[ch]);
         raiseMax (outputPeakOut[ch], chunk.outputPeak[ch]);
     }
-    for (int s = 0; s < 5; ++s)
+    for (int s = 0; s < k76::stages::numMovable; ++s)
         raiseMax (stageReductionOut[s], chunk.stageMax[s]);
     raiseMax (clarifyReductionOut, chunk.clarify.reduction);
 
     if (feedOn)
     {
-        for (int s = 0; s < 5; ++s)
+        for (int s = 0; s < k76::stages::numMovable; ++s)
             raiseMax (viewStageReduction[s], chunk.stageMax[s]);
         for (int b = 0; b < 4; ++b)
             viewClarifyBands[b].store (chunk.clarify.ran ? chunk.clarify.bands[b] : 0.0f);

@@ -1,10 +1,11 @@
 // The host's programs: "Default" and the factory presets.
 #include "engine/ParameterIds.h"
+#include "engine/StateKeys.h"
 #include "engine/Tessara.h"
 
 namespace
 {
-constexpr const char* userPresetProperty = "userPreset";
+constexpr const char* userPresetProperty = k76::stateKeys::userPreset;
 } // namespace
 
 k76::PresetSelector Tessara::makePresetSelector()

@@ -1,13 +1,14 @@
 #include "panels/CompressorPanel.h"
 
 #include "engine/ParameterIds.h"
+#include "engine/Stages.h"
 #include "kit/qev/ComponentProperties.h"
 #include "panels/DynamicsLayout.h"
 
 namespace ids = k76::ids;
 
 CompressorPanel::CompressorPanel (juce::AudioProcessorValueTreeState& state)
-    : StagePanel (state, ids::compressorOn, "Compressor", accentColour),
+    : StagePanel (state, k76::StageKey::compressor),
       thresholdKnob (state, ids::compressorThreshold, "Threshold", accentColour, false),
       ratioKnob (state, ids::compressorRatio, "Ratio", accentColour, false),
       attackKnob (state, ids::compressorAttack, "Attack", accentColour, false),
@@ -47,7 +48,7 @@ void CompressorPanel::layoutContent (juce::Rectangle<int> body)
 
 void CompressorPanel::update (const Tessara::MeterReadings& readings, float dt)
 {
-    const float r = readings.stageReduction[2];
+    const float r = readings.stageReduction[k76::stages::stageId (k76::StageKey::compressor)];
     grMeter.setLevels (r, 0.0f, dt);
     const float activity = juce::jlimit (0.0f, 1.0f, r / 6.0f); // full glow at 6 dB of compression
     thresholdKnob.updateGlow (activity, dt);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Stages.h"
 #include "kit/kast/Knob.h"
 #include "kit/kast/LookAndFeel.h"
 #include "kit/kast/Meters.h"
@@ -10,7 +11,7 @@
 class CompressorPanel : public StagePanel
 {
 public:
-    static constexpr juce::uint32 accentColour = kast::colours::compressorStage;
+    static constexpr juce::uint32 accentColour = k76::stages::accent (k76::StageKey::compressor);
 
     explicit CompressorPanel (juce::AudioProcessorValueTreeState& state);
     ~CompressorPanel() override;

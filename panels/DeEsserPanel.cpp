@@ -1,13 +1,14 @@
 #include "panels/DeEsserPanel.h"
 
 #include "engine/ParameterIds.h"
+#include "engine/Stages.h"
 #include "kit/kast/DrawingHelpers.h"
 #include "kit/qev/ComponentProperties.h"
 
 namespace ids = k76::ids;
 
 DeEsserPanel::DeEsserPanel (Tessara& processor, juce::AudioProcessorValueTreeState& state)
-    : StagePanel (state, ids::deEsserOn, "De-Esser", accent),
+    : StagePanel (state, k76::StageKey::deEsser),
       sibilanceView (processor),
       frequencyKnob (state, ids::deEsserFrequency, "Frequency", accent, false),
       thresholdKnob (state, ids::deEsserThreshold, "Threshold", accent, false),
@@ -75,7 +76,7 @@ void DeEsserPanel::layoutContent (juce::Rectangle<int> body)
 
 void DeEsserPanel::update (const Tessara::MeterReadings& readings, float elapsedSeconds)
 {
-    const float r = readings.stageReduction[0];
+    const float r = readings.stageReduction[k76::stages::stageId (k76::StageKey::deEsser)];
     grMeter.setLevels (r, 0.0f, elapsedSeconds);
     sibilanceView.update (r);
     const float activity = juce::jlimit (0.0f, 1.0f, r / 6.0f);

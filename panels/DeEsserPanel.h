@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Stages.h"
 #include "kit/kast/Knob.h"
 #include "kit/kast/LookAndFeel.h"
 #include "kit/kast/Meters.h"
@@ -11,7 +12,7 @@
 class DeEsserPanel : public StagePanel
 {
 public:
-    static constexpr juce::uint32 accent = kast::colours::deEsserStage;
+    static constexpr juce::uint32 accent = k76::stages::accent (k76::StageKey::deEsser);
 
     DeEsserPanel (Tessara& processor, juce::AudioProcessorValueTreeState& state);
     ~DeEsserPanel() override;

@@ -1,7 +1,9 @@
 #include "panels/EqCurve.h"
 
+#include "engine/ParameterGesture.h"
 #include "engine/ParameterIds.h"
 #include "engine/dsp/EqBands.h"
+#include "kit/kast/LookAndFeel.h"
 #include "kit/kast/ThemeFonts.h"
 
 #include <cmath>
@@ -15,8 +17,8 @@ constexpr float labelStrip = 14.0f;
 constexpr float gainSpan = 18.0f;
 constexpr float spectrumFloorDb = -84.0f;
 constexpr float spectrumSpanDb = 72.0f; // -84 dB at the bottom, -12 dB at the top
-constexpr juce::uint32 backgroundColour = 0xff1a1b1f;
-constexpr juce::uint32 gridLabelColour = 0xff5c5e66;
+constexpr juce::uint32 backgroundColour = kast::colours::valueBox;
+constexpr juce::uint32 gridLabelColour = kast::colours::dimGrey;
 
 const char* const bandIds[3][3] = {
     { ids::eqLowFrequency, ids::eqLowBandwidth, ids::eqLowGain },
@@ -67,21 +69,7 @@ bool EqCurve::readParameters()
 
 float EqCurve::responseDb (float f) const noexcept
 {
-    double db = 0.0;
-    if (highPassOn)
-    {
-        const double r = std::pow ((double) f / highPassFrequency, 4.0);
-        db += 10.0 * std::log10 (r / (r + 1.0));
-    }
-    for (const auto& band : bands)
-    {
-        const auto gains = k76::EqBands::bandGains (band.gain, band.bandwidth);
-        const double u = (double) f / band.frequency;
-        const double x = (1.0 - u * u) / u;
-        const double a = gains.g1, b = gains.g2;
-        db += 10.0 * std::log10 ((a * a + x * x) / (b * b + x * x));
-    }
-    return (float) db;
+    return k76::EqBands::responseDb (f, bands, highPassOn, highPassFrequency);
 }
 
 juce::Rectangle<float> EqCurve::getPlotArea() const noexcept
@@ -207,11 +195,7 @@ void EqCurve::mouseDoubleClick (const juce::MouseEvent& e)
     if (i < 0 || i >= EqDotControl::highPassDot)
         return;
     if (auto* gain = dots.getParameter (i + 6))
-    {
-        gain->beginChangeGesture();
-        gain->setValueNotifyingHost (gain->getDefaultValue());
-        gain->endChangeGesture();
-    }
+        k76::setAsCompleteGesture (*gain, gain->getDefaultValue());
 }
 
 void EqCurve::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -345,7 +329,7 @@ void EqCurve::paint (juce::Graphics& g)
         g.fillRoundedRectangle (x, y, bw, 18.0f, 1.6f);
         g.setColour (cc.withAlpha ((juce::uint8) 0x99));
         g.drawRoundedRectangle (x + 0.5f, y + 0.5f, bw - 1.0f, 17.0f, 1.6f, 1.0f);
-        g.setColour (juce::Colour (0xffe8e8ec));
+        g.setColour (juce::Colour (kast::colours::lightText));
         g.setFont (font);
         g.drawText (text, juce::Rectangle<float> (x, y, bw, 18.0f), juce::Justification::centred, false);
     }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/AudioTapFifo.h"
+#include "engine/Stages.h"
+#include "engine/dsp/EqBands.h"
 #include "kit/kast/LookAndFeel.h"
 #include "panels/BandSpectrum.h"
 #include "panels/EqDotControl.h"
@@ -19,7 +21,7 @@
 class EqCurve : public juce::Component
 {
 public:
-    static constexpr juce::uint32 accent = kast::colours::eqStage;
+    static constexpr juce::uint32 accent = k76::stages::accent (k76::StageKey::eq);
     static constexpr float hitRadius = 12.0f;
 
     EqCurve (juce::AudioProcessorValueTreeState& state, k76::AudioTapFifo& tap);
@@ -66,10 +68,7 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
-    struct Band
-    {
-        float frequency = 1000.0f, bandwidth = 1.0f, gain = 0.0f;
-    };
+    using Band = k76::EqBands::BandSetting;
 
     void setHoverDot (int dot);
     float raw (const char* id) const noexcept;

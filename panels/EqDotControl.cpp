@@ -1,5 +1,6 @@
 #include "panels/EqDotControl.h"
 
+#include "engine/ParameterGesture.h"
 #include "engine/ParameterIds.h"
 
 #include <cmath>
@@ -85,9 +86,7 @@ void EqDotControl::adjustBandwidth (int dot, float wheelDelta)
     if (p == nullptr)
         return;
 
-    p->beginChangeGesture();
-    p->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, p->getValue() - wheelStep * wheelDelta));
-    p->endChangeGesture();
+    k76::setAsCompleteGesture (*p, juce::jlimit (0.0f, 1.0f, p->getValue() - wheelStep * wheelDelta));
 }
 
 void EqDotControl::setParameterReal (juce::RangedAudioParameter* parameter, float value)

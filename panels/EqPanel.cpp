@@ -1,6 +1,7 @@
 #include "panels/EqPanel.h"
 
 #include "engine/ParameterIds.h"
+#include "engine/Stages.h"
 #include "kit/kast/DrawingHelpers.h"
 #include "kit/kast/ThemeFonts.h"
 #include "kit/qev/ComponentProperties.h"
@@ -23,7 +24,7 @@ constexpr juce::uint32 captionColour = 0xffb4b6bd;
 } // namespace
 
 EqPanel::EqPanel (Tessara& processor)
-    : StagePanel (processor.getParameterState(), ids::eqOn, "3-Band EQ", accent),
+    : StagePanel (processor.getParameterState(), k76::StageKey::eq),
       curve (processor.getParameterState(), processor.getEqTap()),
       state (processor.getParameterState()),
       hpfButton ("HPF 80 Hz")

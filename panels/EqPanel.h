@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Stages.h"
 #include "kit/kast/Knob.h"
 #include "kit/kast/LookAndFeel.h"
 #include "panels/EqCurve.h"
@@ -14,7 +15,7 @@
 class EqPanel : public StagePanel
 {
 public:
-    static constexpr juce::uint32 accent = kast::colours::eqStage;
+    static constexpr juce::uint32 accent = k76::stages::accent (k76::StageKey::eq);
 
     explicit EqPanel (Tessara& processor);
     ~EqPanel() override;

@@ -1,13 +1,14 @@
 #include "panels/ExpanderPanel.h"
 
 #include "engine/ParameterIds.h"
+#include "engine/Stages.h"
 #include "kit/qev/ComponentProperties.h"
 #include "panels/DynamicsLayout.h"
 
 namespace ids = k76::ids;
 
 ExpanderPanel::ExpanderPanel (juce::AudioProcessorValueTreeState& state)
-    : StagePanel (state, ids::expanderOn, "Expander", accentColour),
+    : StagePanel (state, k76::StageKey::expander),
       thresholdKnob (state, ids::expanderThreshold, "Threshold", accentColour, false),
       ratioKnob (state, ids::expanderRatio, "Ratio", accentColour, false),
       attackKnob (state, ids::expanderAttack, "Attack", accentColour, false),
@@ -49,7 +50,7 @@ void ExpanderPanel::layoutContent (juce::Rectangle<int> body)
 
 void ExpanderPanel::update (const Tessara::MeterReadings& readings, float dt)
 {
-    const float r = readings.stageReduction[1];
+    const float r = readings.stageReduction[k76::stages::stageId (k76::StageKey::expander)];
     grMeter.setLevels (r, 0.0f, dt);
     const float activity = juce::jlimit (0.0f, 1.0f, r / 12.0f); // full glow at 12 dB of expansion
     thresholdKnob.updateGlow (activity, dt);

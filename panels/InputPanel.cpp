@@ -1,12 +1,13 @@
 #include "panels/InputPanel.h"
 
 #include "engine/ParameterIds.h"
+#include "engine/Stages.h"
 #include "kit/qev/ComponentProperties.h"
 
 namespace ids = k76::ids;
 
 InputPanel::InputPanel (juce::AudioProcessorValueTreeState& parameterState)
-    : StagePanel (parameterState, ids::inputOn, "Input", accentColour),
+    : StagePanel (parameterState, k76::StageKey::input),
       trimKnob (parameterState, ids::inputTrim, "Input Trim", accentColour, true),
       colourButtons (parameterState, ids::inputColour, { "CLEAN", "TUBE", "SOLID" }, accentColour),
       driveKnob (parameterState, ids::inputDrive, "Drive", accentColour, false),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Stages.h"
 #include "kit/kast/Knob.h"
 #include "kit/kast/LookAndFeel.h"
 #include "kit/kast/Meters.h"
@@ -12,7 +13,7 @@
 class InputPanel : public StagePanel
 {
 public:
-    static constexpr juce::uint32 accentColour = kast::colours::inputStage;
+    static constexpr juce::uint32 accentColour = k76::stages::accent (k76::StageKey::input);
 
     explicit InputPanel (juce::AudioProcessorValueTreeState& state);
     ~InputPanel() override;

@@ -1,19 +1,21 @@
 #include "panels/LimiterPanel.h"
 
 #include "engine/ParameterIds.h"
+#include "engine/Stages.h"
 #include "engine/dsp/Limiter.h"
+#include "kit/kast/LookAndFeel.h"
 #include "kit/qev/ComponentProperties.h"
 
 namespace ids = k76::ids;
 
 LimiterPanel::LimiterPanel (juce::AudioProcessorValueTreeState& state)
-    : StagePanel (state, ids::limiterOn, "Limiter", accentColour),
+    : StagePanel (state, k76::StageKey::limiter),
       thresholdKnob (state, ids::limiterThreshold, "Threshold", accentColour, false),
       ratioKnob (state, ids::limiterRatio, "Ratio", accentColour, false),
       releaseKnob (state, ids::limiterRelease, "Release", accentColour, false),
       kneeButtons (state, ids::limiterKnee, { "SOFT", "HARD" }, accentColour, { 1, 0 }),
-      thresholdLights ({ { "BELOW", juce::Colour (0xff4ade80) },
-                         { "SOFT", juce::Colour (0xfffacc15) },
+      thresholdLights ({ { "BELOW", juce::Colour (kast::colours::green) },
+                         { "SOFT", juce::Colour (kast::colours::yellow) },
                          { "ABOVE", juce::Colour (accentColour) } }),
       knee (state.getRawParameterValue (ids::limiterKnee)),
       grMeter (kast::Meter::reduction, 1, {}),
@@ -86,7 +88,7 @@ int LimiterPanel::lightIndex (bool stageOn, bool softKnee, float level)
 
 void LimiterPanel::update (const Tessara::MeterReadings& readings, float dt)
 {
-    const float r = readings.stageReduction[4];
+    const float r = readings.stageReduction[k76::stages::stageId (k76::StageKey::limiter)];
     grMeter.setLevels (r, 0.0f, dt);
     const float activity = juce::jlimit (0.0f, 1.0f, r / 3.0f); // full glow at 3 dB of limiting
     thresholdKnob.updateGlow (activity, dt);

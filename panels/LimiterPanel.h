@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Stages.h"
 #include "kit/kast/Knob.h"
 #include "kit/kast/LookAndFeel.h"
 #include "kit/kast/Meters.h"
@@ -15,7 +16,7 @@
 class LimiterPanel : public StagePanel
 {
 public:
-    static constexpr juce::uint32 accentColour = kast::colours::limiterStage;
+    static constexpr juce::uint32 accentColour = k76::stages::accent (k76::StageKey::limiter);
 
     explicit LimiterPanel (juce::AudioProcessorValueTreeState& state);
     ~LimiterPanel() override;

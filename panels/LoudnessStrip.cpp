@@ -1,6 +1,8 @@
 #include "panels/LoudnessStrip.h"
 
+#include "engine/LoudnessTargets.h"
 #include "engine/ParameterIds.h"
+#include "engine/Stages.h"
 #include "kit/kast/DrawingHelpers.h"
 #include "kit/kast/LookAndFeel.h"
 #include "kit/kast/ThemeFonts.h"
@@ -10,15 +12,15 @@
 
 namespace
 {
-constexpr juce::uint32 teal = kast::colours::outputStage;
-constexpr juce::uint32 grey = 0xff8a8c94;
-constexpr juce::uint32 light = 0xffe8e8ec;
-constexpr juce::uint32 dim = 0xff5c5e66;
-constexpr juce::uint32 amber = 0xfff5a524;
-constexpr juce::uint32 green = 0xff4ade80;
-constexpr juce::uint32 red = 0xffef5b5b;
+constexpr juce::uint32 teal = k76::stages::accent (k76::StageKey::loudness);
+constexpr juce::uint32 grey = kast::colours::greyText;
+constexpr juce::uint32 light = kast::colours::lightText;
+constexpr juce::uint32 dim = kast::colours::dimGrey;
+constexpr juce::uint32 amber = kast::colours::amber;
+constexpr juce::uint32 green = kast::colours::green;
+constexpr juce::uint32 red = kast::colours::red;
 
-constexpr int audiobookTarget = 3;
+constexpr int audiobookTarget = k76::targets::audiobook;
 constexpr float pulsePeriod = 1.2f;
 
 juce::Font font (float height, int weight, float kerning)
@@ -410,7 +412,7 @@ void LoudnessStrip::paint (juce::Graphics& g)
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff25262b), 0.0f, 0.0f, juce::Colour (0xff1f2024), 0.0f, h, false));
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
 
-    const auto outline = juce::Colour (teal).withAlpha (0.22f * (on ? 1.0f : 0.45f)).overlaidWith (juce::Colour (0xff2e3036).withAlpha ((juce::uint8) 0xd9));
+    const auto outline = juce::Colour (teal).withAlpha (0.22f * (on ? 1.0f : 0.45f)).overlaidWith (juce::Colour (kast::colours::boxOutline).withAlpha ((juce::uint8) 0xd9));
     g.setColour (outline);
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 4.0f, 1.0f);
     if (highlighted)
@@ -454,6 +456,6 @@ void LoudnessStrip::paintOverChildren (juce::Graphics& g)
     juce::Path veil;
     veil.addRoundedRectangle (0.0f, 40.0f, w, veilHeight, juce::jmin (4.0f, w / 2.0f), juce::jmin (4.0f, veilHeight / 2.0f),
                               false, false, true, true);
-    g.setColour (juce::Colour (0xff0f1012).withAlpha ((juce::uint8) 0x73));
+    g.setColour (juce::Colour (kast::colours::window).withAlpha ((juce::uint8) 0x73));
     g.fillPath (veil);
 }

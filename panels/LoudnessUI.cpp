@@ -2,6 +2,7 @@
 
 #include "engine/ParameterIds.h"
 #include "engine/ParameterText.h"
+#include "engine/Stages.h"
 #include "kit/kast/DrawingHelpers.h"
 #include "kit/kast/LookAndFeel.h"
 #include "kit/kast/ThemeFonts.h"
@@ -12,15 +13,15 @@ namespace LoudnessUI
 {
 namespace
 {
-constexpr juce::uint32 grey = 0xff8a8c94;
-constexpr juce::uint32 light = 0xffe8e8ec;
-constexpr juce::uint32 dim = 0xff5c5e66;
+constexpr juce::uint32 grey = kast::colours::greyText;
+constexpr juce::uint32 light = kast::colours::lightText;
+constexpr juce::uint32 dim = kast::colours::dimGrey;
 constexpr juce::uint32 white = 0xffffffff;
-constexpr juce::uint32 teal = kast::colours::outputStage;
-constexpr juce::uint32 green = 0xff4ade80;
-constexpr juce::uint32 red = 0xffef5b5b;
-constexpr juce::uint32 unlit = 0xff2a2b31;
-constexpr juce::uint32 valueBox = 0xff1a1b1f;
+constexpr juce::uint32 teal = k76::stages::accent (k76::StageKey::loudness);
+constexpr juce::uint32 green = kast::colours::green;
+constexpr juce::uint32 red = kast::colours::red;
+constexpr juce::uint32 unlit = kast::colours::unlitSegment;
+constexpr juce::uint32 valueBox = kast::colours::valueBox;
 
 // The selected CUSTOM row's number: light on the teal row, like the other
 // selected rows' texts (a dark text there is hard to read).
@@ -31,7 +32,7 @@ juce::Font font (float height, int weight, float kerning)
     return kast::ThemeFonts::condensedFont (height, weight).withExtraKerningFactor (kerning);
 }
 
-constexpr float rowLufs[] { -16.0f, -14.0f, -23.0f, -19.0f };
+constexpr auto& rowLufs = k76::targets::fixedLufs;
 } // namespace
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/LoudnessTargets.h"
 #include "engine/Tessara.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -63,9 +64,9 @@ public:
     void resized() override;
 
     static constexpr int rowHeight = 25;
-    static constexpr int rowCount = 5;
-    static constexpr int customRow = 4;
-    static constexpr int audiobookRow = 3;
+    static constexpr int rowCount = k76::targets::count;
+    static constexpr int customRow = k76::targets::custom;
+    static constexpr int audiobookRow = k76::targets::audiobook;
 
     int getSelectedRow() const noexcept { return selectedRow; }
     juce::Label& getCustomLabel() noexcept { return customLabel; }
@@ -82,7 +83,13 @@ private:
     void selectCustom();
 
     Tessara& processor;
-    const juce::StringArray rowNames { "PODCAST", "STREAMING", "BROADCAST", "AUDIOBOOK", "CUSTOM" };
+    // The targets' names in capitals, in row order.
+    const juce::StringArray rowNames = [] {
+        juce::StringArray names;
+        for (const char* name : k76::targets::names)
+            names.add (juce::String (name).toUpperCase());
+        return names;
+    }();
     int selectedRow = 0;
     juce::Label customLabel;
     int ceilingIndex = 0;

@@ -1,6 +1,7 @@
 #include "panels/ModulePanel.h"
 
 #include "kit/kast/DrawingHelpers.h"
+#include "kit/kast/LookAndFeel.h"
 #include "kit/qev/ComponentProperties.h"
 
 namespace
@@ -219,7 +220,7 @@ void ModulePanel::paint (juce::Graphics& g)
     else
     {
         g.setColour (accentColour.withAlpha (on ? 0.1f : 0.045f)
-                         .overlaidWith (juce::Colour (0xff2e3036).withAlpha ((juce::uint8) 0xe6)));
+                         .overlaidWith (juce::Colour (kast::colours::boxOutline).withAlpha ((juce::uint8) 0xe6)));
         g.drawRoundedRectangle (outline, cornerSize, 1.0f);
     }
 }
@@ -238,7 +239,7 @@ void ModulePanel::paintOverChildren (juce::Graphics& g)
     const auto radius = juce::jmin (cornerSize, width * 0.5f, height * 0.5f);
     juce::Path veil;
     veil.addRoundedRectangle (0.0f, top, width, height, radius, radius, false, false, true, true);
-    g.setColour (juce::Colour (0xff0f1012).withAlpha ((juce::uint8) 0x73));
+    g.setColour (juce::Colour (kast::colours::window).withAlpha ((juce::uint8) 0x73));
     g.fillPath (veil);
 }
 

@@ -1,6 +1,7 @@
 #include "panels/OutputPanel.h"
 
 #include "engine/ParameterIds.h"
+#include "engine/Stages.h"
 #include "kit/kast/DrawingHelpers.h"
 #include "kit/qev/ComponentProperties.h"
 
@@ -14,7 +15,7 @@ constexpr float clipLevel = 1.0001f; // over full scale
 } // namespace
 
 OutputPanel::OutputPanel (Tessara& processor, juce::AudioProcessorValueTreeState& state)
-    : StagePanel (state, k76::ids::outputOn, "Output", accentColour),
+    : StagePanel (state, k76::StageKey::output),
       levelKnob (state, k76::ids::outputLevel, "Output Level", accentColour, true),
       levelsBox ("LEVELS", { &inMeter, &outMeter }),
       strip (processor)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Stages.h"
 #include "kit/kast/Knob.h"
 #include "kit/kast/LookAndFeel.h"
 #include "kit/kast/Meters.h"
@@ -21,7 +22,7 @@ public:
     void layoutContent (juce::Rectangle<int> body) override;
     void update (const Tessara::MeterReadings& readings, float elapsedSeconds) override;
 
-    static constexpr juce::uint32 accentColour = kast::colours::outputStage;
+    static constexpr juce::uint32 accentColour = k76::stages::accent (k76::StageKey::output);
     static constexpr int stripReserve = 154;
 
     kast::Knob& getLevelKnob() noexcept { return levelKnob; }

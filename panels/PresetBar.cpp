@@ -1,6 +1,7 @@
 #include "panels/PresetBar.h"
 
 #include "kit/kast/DrawingHelpers.h"
+#include "kit/kast/LookAndFeel.h"
 #include "kit/kast/ThemeFonts.h"
 #include "kit/qev/ComponentProperties.h"
 #include "kit/qev/UserFolders.h"
@@ -11,8 +12,8 @@
 
 namespace
 {
-const juce::Colour grey (0xff8a8c94);
-const juce::Colour light (0xffe8e8ec);
+const juce::Colour grey (kast::colours::greyText);
+const juce::Colour light (kast::colours::lightText);
 
 constexpr int buttonHeight = 26;
 constexpr int arrowWidth = 26;

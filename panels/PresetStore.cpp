@@ -1,5 +1,6 @@
 #include "panels/PresetStore.h"
 
+#include "engine/ParameterGesture.h"
 #include "kit/qev/UserFolders.h"
 #include "kit/qev/XmlText.h"
 
@@ -184,11 +185,7 @@ bool load (const juce::String& name, Tessara& processor)
 
             const float target = valueOf (tree, *parameter);
             if (std::abs (parameter->getValue() - target) > 1.0e-6f)
-            {
-                parameter->beginChangeGesture();
-                parameter->setValueNotifyingHost (target);
-                parameter->endChangeGesture();
-            }
+                k76::setAsCompleteGesture (*parameter, target);
         }
     }
 

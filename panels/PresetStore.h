@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/StateKeys.h"
 #include "engine/Tessara.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -41,7 +42,7 @@ private:
 };
 
 inline constexpr const char* fileExtension = ".tspreset";
-inline constexpr const char* userPresetProperty = "userPreset";
+inline constexpr const char* userPresetProperty = k76::stateKeys::userPreset;
 
 // Typed text made into a preset name: trimmed, characters that cannot be in a
 // file name on every system removed, at most 128 characters, trimmed again.

@@ -2,6 +2,7 @@
 
 #include "engine/ParameterIds.h"
 #include "kit/kast/DrawingHelpers.h"
+#include "kit/kast/LookAndFeel.h"
 #include "kit/kast/ThemeFonts.h"
 
 #include <cmath>
@@ -12,8 +13,8 @@ constexpr float corner = 2.4f;
 constexpr float axisRatio = 18.888889f; // 17 kHz / 900 Hz
 constexpr float floorDb = -80.0f;
 constexpr float spanDb = 46.0f; // -80 dB at the bottom, -34 dB at the top
-constexpr juce::uint32 boxColour = 0xff1a1b1f;
-constexpr juce::uint32 labelColour = 0xff8a8c94;
+constexpr juce::uint32 boxColour = kast::colours::valueBox;
+constexpr juce::uint32 labelColour = kast::colours::greyText;
 } // namespace
 
 SibilanceView::SibilanceView (Tessara& p) : processor (p) {}

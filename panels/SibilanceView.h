@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Stages.h"
 #include "engine/Tessara.h"
 #include "kit/kast/LookAndFeel.h"
 #include "panels/BandSpectrum.h"
@@ -13,7 +14,7 @@
 class SibilanceView : public juce::Component
 {
 public:
-    static constexpr juce::uint32 accent = kast::colours::deEsserStage;
+    static constexpr juce::uint32 accent = k76::stages::accent (k76::StageKey::deEsser);
     static constexpr float lowestFrequency = 900.0f;
     static constexpr float highestFrequency = 17000.0f;
     // Reductions up to this many dB draw no cut band.

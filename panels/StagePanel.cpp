@@ -6,4 +6,10 @@ StagePanel::StagePanel (juce::AudioProcessorValueTreeState& state, const juce::S
 {
 }
 
+StagePanel::StagePanel (juce::AudioProcessorValueTreeState& state, k76::StageKey stage)
+    : ModulePanel (state, k76::stages::of (stage).switchId, k76::stages::of (stage).name, k76::stages::of (stage).accent),
+      stageKey ((int) stage)
+{
+}
+
 void StagePanel::update (const Tessara::MeterReadings&, float) {}

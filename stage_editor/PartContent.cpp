@@ -2,7 +2,9 @@
 
 #include "engine/ParameterIds.h"
 #include "kit/kast/DrawingHelpers.h"
+#include "kit/kast/LookAndFeel.h"
 #include "kit/kast/ThemeFonts.h"
+#include "kit/kast/ZoomMenu.h"
 #include "kit/qev/ComponentProperties.h"
 #include "kit/qev/UiFonts.h"
 #include "panels/CompressorPanel.h"
@@ -20,7 +22,6 @@ constexpr int bottomRowHeight = 32;
 constexpr int buttonHeight = 24;
 constexpr int zoomButtonWidth = 52;
 constexpr int bypassButtonWidth = 58;
-constexpr int zoomChoices[] = { 50, 75, 90, 100, 125, 150, 200 };
 
 // A button of fixed size at one end of a row; centred on what is left when
 // the row is shorter than the button.
@@ -32,24 +33,26 @@ juce::Rectangle<int> placeInRow (juce::Rectangle<int> row, int width, bool atRig
 }
 
 // The build's stage panel; none for the Loudness build, which shows the loudness strip.
-std::unique_ptr<StagePanel> createStagePanel (k76::PartPanel panel, Tessara& processor)
+std::unique_ptr<StagePanel> createStagePanel (k76::StageKey stage, Tessara& processor)
 {
+    using k76::StageKey;
     auto& state = processor.getParameterState();
-    switch (panel)
+    switch (stage)
     {
-        case k76::PartPanel::EqPanel:
+        case StageKey::eq:
             return std::make_unique<EqPanel> (processor);
-        case k76::PartPanel::DeEsserPanel:
+        case StageKey::deEsser:
             return std::make_unique<DeEsserPanel> (processor, state);
-        case k76::PartPanel::LimiterPanel:
+        case StageKey::limiter:
             return std::make_unique<LimiterPanel> (state);
-        case k76::PartPanel::InputPanel:
+        case StageKey::input:
             return std::make_unique<InputPanel> (state);
-        case k76::PartPanel::CompressorPanel:
+        case StageKey::compressor:
             return std::make_unique<CompressorPanel> (state);
-        case k76::PartPanel::ExpanderPanel:
+        case StageKey::expander:
             return std::make_unique<ExpanderPanel> (state);
-        case k76::PartPanel::LoudnessStrip:
+        case StageKey::output:
+        case StageKey::loudness:
             break;
     }
     return nullptr;
@@ -65,10 +68,10 @@ juce::Colour brighterByThirty (juce::Colour c)
 
 PartContent::PartContent (Tessara& p, const k76::PartSettings& s) : processor (p), settings (s)
 {
-    if (settings.panel == k76::PartPanel::LoudnessStrip)
+    if (settings.stage == k76::StageKey::loudness)
         loudnessStrip = std::make_unique<LoudnessStrip> (processor);
     else
-        stagePanel = createStagePanel (settings.panel, processor);
+        stagePanel = createStagePanel (settings.stage, processor);
 
     if (auto* panel = getPanel())
         addAndMakeVisible (panel);
@@ -80,7 +83,7 @@ PartContent::PartContent (Tessara& p, const k76::PartSettings& s) : processor (p
     presetBar.setShowArrows (false);
 
     bypassButton.getProperties().set (qev::props::voiceStyle, "listen");
-    kast::setArcColour (bypassButton, 0xfff5a524);
+    kast::setArcColour (bypassButton, kast::colours::amber);
     bypassButton.setClickingTogglesState (true);
     if (auto* bypass = processor.getParameterState().getParameter (k76::ids::bypass))
         bypassAttachment = std::make_unique<juce::ButtonParameterAttachment> (*bypass, bypassButton);
@@ -88,7 +91,7 @@ PartContent::PartContent (Tessara& p, const k76::PartSettings& s) : processor (p
                   "Takes the plugin out, to hear the track as it arrived. It keeps working behind it, so switching back is instant and silent.");
 
     zoomButton.getProperties().set (qev::props::voiceStyle, "listen");
-    kast::setArcColour (zoomButton, 0xff8a8c94);
+    kast::setArcColour (zoomButton, kast::colours::greyText);
     zoomButton.onClick = [this] { showZoomMenu(); };
     qev::setHelp (zoomButton, "Window Size",
                   "How big the window is drawn, as a percentage - from half size up to double. Pick 100% to put it back where it started. Whatever you choose is remembered for next time.");
@@ -134,35 +137,35 @@ void PartContent::resized()
 
 void PartContent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff0f1012));
+    g.fillAll (juce::Colour (kast::colours::window));
 
     const auto box = panelBounds.toFloat();
-    g.setColour (juce::Colour (0xff1e1f24));
+    g.setColour (juce::Colour (kast::colours::chainArea));
     g.fillRoundedRectangle (box, 6.4f);
-    g.setColour (juce::Colour (0xff2c2e34));
+    g.setColour (juce::Colour (kast::colours::chainAreaOutline));
     g.drawRoundedRectangle (box.getX() + 0.5f, box.getY() + 0.5f, juce::jmax (0.0f, box.getWidth() - 1.0f),
                             juce::jmax (0.0f, box.getHeight() - 1.0f), 6.4f, 1.0f);
 
     const auto header = headerBounds.toFloat();
     const float hx = header.getX(), hy = header.getY(), hw = header.getWidth(), hh = header.getHeight();
-    const auto drawn = kast::LogoPainter::draw (g, { hx + 4.0f, hy + (hh - 15.0f) / 2.0f, 104.0f, 15.0f }, juce::Colour (0xffe8e8ec));
+    const auto drawn = kast::LogoPainter::draw (g, { hx + 4.0f, hy + (hh - 15.0f) / 2.0f, 104.0f, 15.0f }, juce::Colour (kast::colours::lightText));
 
     const float c = drawn.getRight() + 10.0f;
     const float d = juce::jmax (0.0f, hx + 4.0f + juce::jmax (0.0f, hw - 8.0f) - c);
     const float e = juce::jmin (d, 1.0f);
-    g.setColour (brighterByThirty (juce::Colour (0xff2e3036)));
+    g.setColour (brighterByThirty (juce::Colour (kast::colours::boxOutline)));
     g.fillRect (c + (e - 1.0f) / 2.0f, hy + (hh - 24.0f) / 2.0f, e, 24.0f);
 
     const float textX = c + e + juce::jmin (d - e, 10.0f);
     const float top = hy + (hh - 34.0f) / 2.0f;
 
-    g.setColour (juce::Colour (0xffe8e8ec));
+    g.setColour (juce::Colour (kast::colours::lightText));
     g.setFont (qev::UiFonts::displayFont (18.0f).withExtraKerningFactor (0.14f));
     g.drawText ("K-76", juce::Rectangle<float> (textX, top, 120.0f, 22.0f), juce::Justification::centredLeft, false);
 
-    g.setColour (juce::Colour (0xff8a8c94));
+    g.setColour (juce::Colour (kast::colours::greyText));
     g.setFont (qev::UiFonts::font (8.0f, 2).withExtraKerningFactor (0.2f));
-    g.drawText (settings.stageLabel, juce::Rectangle<float> (textX, top + 22.0f, 120.0f, 12.0f), juce::Justification::centredLeft, false);
+    g.drawText (settings.stageLabel(), juce::Rectangle<float> (textX, top + 22.0f, 120.0f, 12.0f), juce::Justification::centredLeft, false);
 }
 
 void PartContent::timerCallback()
@@ -202,11 +205,7 @@ void PartContent::showZoomMenu()
 
 juce::PopupMenu PartContent::createZoomMenu() const
 {
-    const double p = getScale ? getScale() * 100.0 : 100.0;
-    juce::PopupMenu menu;
-    for (const int n : zoomChoices)
-        menu.addItem (n, juce::String (n) + "%" + (n == 100 ? "   (default)" : ""), true, std::abs (p - n) < 0.5);
-    return menu;
+    return kast::createZoomMenu (getScale ? getScale() : 1.0);
 }
 
 PartContent* PartContent::findContent (juce::Component* component)

@@ -62,6 +62,11 @@ public:
     TrackerSizes getTrackerSizes() const noexcept { return { decimation, window, minLag, maxLag, hop, ringLength, decimatedRate }; }
 
     static constexpr std::array<double, numBands> bandFrequencies { 170.0, 250.0, 370.0, 550.0 };
+    // Each cut's bell: a band-pass of this peak gain, scaled to the cut.
+    static constexpr double bandPeakGain = 1.6;
+
+    // The response in dB at a frequency of the four cuts, each band's cut in dB.
+    static float responseDb (float frequency, const std::array<float, numBands>& bandCutsDb) noexcept;
 
 private:
     template <int numChannels>

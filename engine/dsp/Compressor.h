@@ -49,6 +49,12 @@ public:
 
     float getReduction() const noexcept { return reduction; }
 
+    // The compressor's transfer curve as the interface draws it, in dB: the
+    // output level for an input level under these settings, and the input
+    // level at which it reduces by a given amount.
+    static float transferDb (float inputDb, float thresholdDb, float ratio) noexcept;
+    static float levelAtReduction (float reductionDb, float thresholdDb, float ratio) noexcept;
+
     // Running state, for inspection: the two timing capacitors' voltages.
     std::array<double, 2> capacitorState() const noexcept { return { fastCap, slowCap }; }
     const PowerDetector& getDetector() const noexcept { return detector; }

@@ -47,6 +47,12 @@ public:
     }
 
     static constexpr float damping = 1.3888888f;
+    // The split filter's quality; its damping above is the inverse.
+    static constexpr double splitQuality = 0.72;
+
+    // The response in dB at a frequency of the split with the high part
+    // turned down by a reduction in dB, around the split frequency.
+    static float responseDb (float frequency, float splitFrequency, float reductionDb) noexcept;
 
 private:
     template <int numChannels>

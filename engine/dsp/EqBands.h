@@ -31,6 +31,11 @@ public:
     // The bell law shared by the DSP and every drawing of the curve.
     static Gains bandGains (float gainDb, float bandwidthOctaves) noexcept;
 
+    // The EQ's summed response in dB at a frequency: the three bells (Low,
+    // Mid, High) and, while it is on, the high-pass, for these settings.
+    static float responseDb (float frequency, const std::array<BandSetting, 3>& bands, bool highPassOn,
+                             float highPassFrequency) noexcept;
+
     // Bandwidth in octaves of the bandwidth pot at position 0..1.
     static double bandwidthFromPosition (double position) noexcept;
 

@@ -69,6 +69,12 @@ public:
 
     float getReduction() const noexcept { return reduction; }
 
+    // The expander's transfer curve as the interface draws it, in dB: the
+    // output level for an input level under these settings, and the input
+    // level at which it reduces by a given amount.
+    static float transferDb (float inputDb, float thresholdDb, float ratio, float rangeDb) noexcept;
+    static float levelAtReduction (float reductionDb, float thresholdDb, float ratio) noexcept;
+
     // Running state, for inspection: coupling, node, timing and second capacitor voltages.
     std::array<double, 4> sideChainState() const noexcept { return { coupling, node, timing, second }; }
     const PowerDetector& getDetector() const noexcept { return detector; }

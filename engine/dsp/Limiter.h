@@ -41,6 +41,12 @@ public:
     double detect (float left, float right) noexcept;
     double detectMono (float x) noexcept;
 
+    // The limiter's transfer curve as the interface draws it, in dB, for a
+    // ratio slope (ratioTaper of the ratio position): the output level for
+    // an input level, and the input level at which it reduces by a given amount.
+    static float transferDb (float inputDb, float thresholdDb, float slope) noexcept;
+    static float levelAtReduction (float reductionDb, float thresholdDb, float slope) noexcept;
+
     // Forward voltage of the diode stack where the soft knee starts to act.
     static double kneeOnsetVoltage();
 

@@ -33,16 +33,11 @@ inline constexpr juce::uint32 yellow = 0xfffacc15;
 inline constexpr juce::uint32 valueBox = 0xff1a1b1f;
 inline constexpr juce::uint32 boxOutline = 0xff2e3036;
 inline constexpr juce::uint32 unlitSegment = 0xff2a2b31;
-
-// Each stage's accent, wherever the stage is shown in its colour (panels,
-// slim strip, Stage View).
-inline constexpr juce::uint32 inputStage = 0xff9e8ed5; // INPUT and Clarify
-inline constexpr juce::uint32 deEsserStage = 0xffc3a152;
-inline constexpr juce::uint32 expanderStage = 0xff63b482;
-inline constexpr juce::uint32 compressorStage = 0xff5da8cd;
-inline constexpr juce::uint32 eqStage = 0xffd390af;
-inline constexpr juce::uint32 limiterStage = 0xffd29366;
-inline constexpr juce::uint32 outputStage = 0xff54b0a4;
+// The rounded area the stage panels and tiles sit in, and its outline.
+inline constexpr juce::uint32 chainArea = 0xff1e1f24;
+inline constexpr juce::uint32 chainAreaOutline = 0xff2c2e34;
+// Each stage's accent lives with the stage in the engine's stage table
+// (k76::stages), which every layer that shows a stage reads.
 } // namespace colours
 
 // The look every editor of the product installs: the kit look with a darker

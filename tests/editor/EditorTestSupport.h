@@ -4,6 +4,7 @@
 // record of what reaches the host, and the window-settings file reset
 // between tests.
 #include "engine/ParameterIds.h"
+#include "engine/Stages.h"
 #include "engine/Tessara.h"
 #include "kit/qev/WindowSettings.h"
 #include "tests/kit/KitTestSupport.h"

@@ -1,6 +1,7 @@
 #include "editor/SlimColours.h"
 #include "editor/SlimStrip.h"
 #include "engine/ParameterIds.h"
+#include "engine/Stages.h"
 #include "engine/Tessara.h"
 #include "kit/kast/LookAndFeel.h"
 #include "tests/kit/KitTestSupport.h"
@@ -134,7 +135,7 @@ TEST (SlimStrip, LadderRisesAtOnceFallsAt40DbPerSecond)
     StripRig rig;
     auto& deEsser = *rig.strip.stageTiles[0];
     auto r = quiet();
-    r.stageReduction[0] = 3.0f;
+    r.stageReduction[k76::stages::stageId (k76::StageKey::deEsser)] = 3.0f;
     rig.strip.update (r, 0.033f);
     EXPECT_FLOAT_EQ (deEsser.ladderDb, 3.0f);
 
@@ -151,8 +152,8 @@ TEST (SlimStrip, LadderRisesAtOnceFallsAt40DbPerSecond)
     EXPECT_NEAR (deEsser.ladderDb, 0.0f, 1e-5);
 
     // Capped at 24 dB; the other stages' ladders follow their own reductions.
-    r.stageReduction[0] = 40.0f;
-    r.stageReduction[4] = 2.0f;
+    r.stageReduction[k76::stages::stageId (k76::StageKey::deEsser)] = 40.0f;
+    r.stageReduction[k76::stages::stageId (k76::StageKey::limiter)] = 2.0f;
     rig.strip.update (r, 0.033f);
     EXPECT_FLOAT_EQ (deEsser.ladderDb, 24.0f);
     EXPECT_FLOAT_EQ (rig.strip.stageTiles[4]->ladderDb, 2.0f);
@@ -165,7 +166,7 @@ TEST (SlimStrip, KnobsGlowWithTheirStage)
     StripRig rig;
     auto& deEsser = *rig.strip.stageTiles[0];
     auto r = quiet();
-    r.stageReduction[0] = 3.0f; // half of the 6 dB that fills the de-esser's glow
+    r.stageReduction[k76::stages::stageId (k76::StageKey::deEsser)] = 3.0f; // half of the 6 dB that fills the de-esser's glow
     for (int i = 0; i < 30; ++i)
         rig.strip.update (r, 0.033f);
     for (auto& knob : deEsser.knobs)

@@ -85,23 +85,10 @@ double sampledResponseDb (const EqSetting& s, double f)
     return 20.0 * std::log10 (std::abs (h));
 }
 
-// The same law as an editor draws it, on the analogue frequency axis.
+// The law the editors draw, on the analogue frequency axis: the engine's.
 double drawnResponseDb (const EqSetting& s, double f)
 {
-    double db = 0.0;
-    if (s.highPass)
-    {
-        const double r = std::pow (f / s.highPassFrequency, 4.0);
-        db += 10.0 * std::log10 (r / (r + 1.0));
-    }
-    for (const Band* b : { &s.low, &s.mid, &s.high })
-    {
-        const auto g = EqBands::bandGains (b->gain, b->bandwidth);
-        const double u = f / b->frequency;
-        const double x = (1.0 - u * u) / u;
-        db += 10.0 * std::log10 (((double) g.g1 * g.g1 + x * x) / ((double) g.g2 * g.g2 + x * x));
-    }
-    return db;
+    return EqBands::responseDb ((float) f, { s.low, s.mid, s.high }, s.highPass, s.highPassFrequency);
 }
 } // namespace
 

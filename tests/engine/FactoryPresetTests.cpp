@@ -1,5 +1,6 @@
 #include "engine/FactoryPresets.h"
 #include "engine/ParameterIds.h"
+#include "engine/Stages.h"
 #include "engine/Tessara.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 // K76_WRITE_GOLDEN=1 in the environment records the files instead of
 // comparing (only when the output is meant to change).
 #include "engine/ParameterIds.h"
+#include "engine/Stages.h"
 #include "engine/Tessara.h"
 #include "tests/engine/TessaraTestAccess.h"
 #include "tests/support/Signals.h"

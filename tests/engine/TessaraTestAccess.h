@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ParameterIds.h"
+#include "engine/Stages.h"
 #include "engine/Tessara.h"
 
 // Reaches the processor's audio-thread side from the tests: what the audio

@@ -1,5 +1,6 @@
 // The de-esser panel and its sibilance view, with a real processor behind them.
 #include "engine/ParameterIds.h"
+#include "engine/Stages.h"
 #include "panels/DeEsserPanel.h"
 #include "tests/panels/PanelTestSupport.h"
 #include "tests/support/Signals.h"
@@ -170,15 +171,15 @@ TEST (DeEsserPanel, UpdateFeedsMeterViewAndGlowsAndListenIsAPlainToggle)
     EXPECT_EQ (panel.getTitle(), "De-Esser");
 
     Tessara::MeterReadings readings;
-    readings.stageReduction[0] = 4.5f;
-    readings.stageReduction[1] = 9.0f; // another stage's reduction is not the de-esser's
+    readings.stageReduction[k76::stages::stageId (k76::StageKey::deEsser)] = 4.5f;
+    readings.stageReduction[k76::stages::stageId (k76::StageKey::expander)] = 9.0f; // another stage's reduction is not the de-esser's
     panel.update (readings, 0.033f);
     EXPECT_FLOAT_EQ (panel.getMeter().getLevel (0), 4.5f);
     EXPECT_FLOAT_EQ (panel.getSibilanceView().getReduction(), 4.5f);
     EXPECT_GT (panel.getFrequencyKnob().getGlowLevel(), 0.0f);
     EXPECT_GT (panel.getThresholdKnob().getGlowLevel(), 0.0f);
 
-    readings.stageReduction[0] = 0.0f;
+    readings.stageReduction[k76::stages::stageId (k76::StageKey::deEsser)] = 0.0f;
     for (int i = 0; i < 60; ++i)
         panel.update (readings, 0.033f);
     EXPECT_FLOAT_EQ (panel.getFrequencyKnob().getGlowLevel(), 0.0f);

@@ -1,4 +1,5 @@
 #include "engine/ParameterIds.h"
+#include "engine/Stages.h"
 #include "kit/qev/ComponentProperties.h"
 #include "panels/CompressorPanel.h"
 #include "panels/ExpanderPanel.h"
@@ -156,8 +157,8 @@ TEST (DynamicsPanels, GlowTargetAtThreeDbOfReduction)
     ExpanderPanel expander (rig.state());
     CompressorPanel compressor (rig.state());
     Tessara::MeterReadings readings;
-    readings.stageReduction[1] = 3.0f;
-    readings.stageReduction[2] = 3.0f;
+    readings.stageReduction[k76::stages::stageId (k76::StageKey::expander)] = 3.0f;
+    readings.stageReduction[k76::stages::stageId (k76::StageKey::compressor)] = 3.0f;
     expander.update (readings, 0.04f);
     compressor.update (readings, 0.04f);
     EXPECT_NEAR (compressor.getThresholdKnob().getGlowLevel(), 0.5f * 0.85f, 1.0e-5f);

@@ -1,4 +1,5 @@
 #include "engine/ParameterIds.h"
+#include "engine/Stages.h"
 #include "engine/dsp/Limiter.h"
 #include "kit/qev/ComponentProperties.h"
 #include "panels/LimiterPanel.h"
@@ -135,8 +136,8 @@ TEST (LimiterPanel, KneeButtonsMeterAndGlows)
     for (float r : { 1.5f, 3.0f, 10.0f })
     {
         Tessara::MeterReadings readings;
-        readings.stageReduction[4] = r;
-        readings.stageReduction[2] = 20.0f; // the compressor's does not count
+        readings.stageReduction[k76::stages::stageId (k76::StageKey::limiter)] = r;
+        readings.stageReduction[k76::stages::stageId (k76::StageKey::compressor)] = 20.0f; // the compressor's does not count
         for (int i = 0; i < 60; ++i)
             panel.update (readings, tick);
         const float target = std::min (r / 3.0f, 1.0f) * 0.85f;

@@ -128,3 +128,21 @@ TEST (PartBuild, TheEditorWritesOnlyItsZoomSetting)
     const auto appData = applicationData();
     EXPECT_FALSE (appData.getChildFile ("brindell").getChildFile ("Settings.settings").exists());
 }
+
+// Each one-stage build shows the stage of the table with its prefix: that
+// stage's panel (the loudness strip for the loudness section) and title.
+TEST (PartBuilds, EachBuildShowsTheTableStageOfItsPrefix)
+{
+    const char* labels[] = { "3-BAND EQ", "DE-ESSER", "LIMITER", "INPUT", "LOUDNESS", "COMPRESSOR", "EXPANDER" };
+    size_t i = 0;
+    for (const auto& build : partBuilds())
+    {
+        SCOPED_TRACE (build.name);
+        const auto* stage = k76::stages::withPrefix (build.prefix);
+        ASSERT_NE (stage, nullptr);
+        EXPECT_EQ (stage->key, build.part.stage);
+        EXPECT_STREQ (build.part.stageLabel(), labels[i++]);
+        EXPECT_NE (stage->key, k76::StageKey::output); // OUTPUT has no build of its own
+    }
+    EXPECT_EQ (i, std::size (labels));
+}

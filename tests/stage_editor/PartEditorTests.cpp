@@ -70,8 +70,8 @@ TEST (PartEditor, OpensAtTheNaturalSizeAndLaysOutTheColumn)
 
         ASSERT_NE (content.getPanel(), nullptr);
         EXPECT_EQ (content.getPanel()->getBounds(), juce::Rectangle<int> (22, 110, w - 44, 512));
-        EXPECT_EQ (content.getLoudnessStrip() != nullptr, build.part.panel == k76::PartPanel::LoudnessStrip);
-        EXPECT_EQ (content.getStagePanel() != nullptr, build.part.panel != k76::PartPanel::LoudnessStrip);
+        EXPECT_EQ (content.getLoudnessStrip() != nullptr, build.part.stage == k76::StageKey::loudness);
+        EXPECT_EQ (content.getStagePanel() != nullptr, build.part.stage != k76::StageKey::loudness);
 
         // Front to back: BYPASS, "100%", the preset bar, the panel.
         const int n = content.getNumChildComponents();

@@ -22,15 +22,15 @@ struct PartBuild
 
 inline const std::vector<PartBuild>& partBuilds()
 {
-    using k76::PartPanel;
+    using k76::StageKey;
     static const std::vector<PartBuild> builds = {
-        { "K-76 EQ", "eq", { "K-76 EQ", "eq", nullptr }, { PartPanel::EqPanel, "3-BAND EQ", 308, 672 } },
-        { "K-76 De-Esser", "deEsser", { "K-76 De-Esser", "deEsser", nullptr }, { PartPanel::DeEsserPanel, "DE-ESSER", 212, 672 } },
-        { "K-76 Limiter", "limiter", { "K-76 Limiter", "limiter", nullptr }, { PartPanel::LimiterPanel, "LIMITER", 212, 672 } },
-        { "K-76 Input", "input", { "K-76 Input", "input", nullptr }, { PartPanel::InputPanel, "INPUT", 228, 672 } },
-        { "K-76 Loudness", "loudness", { "K-76 Loudness", "loudness", nullptr }, { PartPanel::LoudnessStrip, "LOUDNESS", 220, 672 } },
-        { "K-76 Compressor", "compressor", { "K-76 Compressor", "compressor", nullptr }, { PartPanel::CompressorPanel, "COMPRESSOR", 212, 672 } },
-        { "K-76 Expander", "expander", { "K-76 Expander", "expander", nullptr }, { PartPanel::ExpanderPanel, "EXPANDER", 212, 672 } },
+        { "K-76 EQ", "eq", { "K-76 EQ", "eq", nullptr }, { StageKey::eq, 308, 672 } },
+        { "K-76 De-Esser", "deEsser", { "K-76 De-Esser", "deEsser", nullptr }, { StageKey::deEsser, 212, 672 } },
+        { "K-76 Limiter", "limiter", { "K-76 Limiter", "limiter", nullptr }, { StageKey::limiter, 212, 672 } },
+        { "K-76 Input", "input", { "K-76 Input", "input", nullptr }, { StageKey::input, 228, 672 } },
+        { "K-76 Loudness", "loudness", { "K-76 Loudness", "loudness", nullptr }, { StageKey::loudness, 220, 672 } },
+        { "K-76 Compressor", "compressor", { "K-76 Compressor", "compressor", nullptr }, { StageKey::compressor, 212, 672 } },
+        { "K-76 Expander", "expander", { "K-76 Expander", "expander", nullptr }, { StageKey::expander, 212, 672 } },
     };
     return builds;
 }

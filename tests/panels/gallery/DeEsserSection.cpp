@@ -1,6 +1,7 @@
 // The de-esser panel live: speech through a real processor, its sibilance
 // view fed from the de-esser's tap, caught on an S while the cut shows.
 #include "engine/ParameterIds.h"
+#include "engine/Stages.h"
 #include "panels/DeEsserPanel.h"
 #include "tests/panels/gallery/GallerySection.h"
 
@@ -32,7 +33,7 @@ void drawDeEsser (juce::Graphics& g, panelgallery::Feed& feed)
         panel.setMargins (0);
         feed.play (
             3.0, [&] (const auto& r, float dt) { panel.update (r, dt); },
-            [&] (const Tessara::MeterReadings& r) { return ! v.listen ? r.stageReduction[0] > 3.0f : r.inputPeak[0] > 0.3f; });
+            [&] (const Tessara::MeterReadings& r) { return ! v.listen ? r.stageReduction[k76::stages::stageId (k76::StageKey::deEsser)] > 3.0f : r.inputPeak[0] > 0.3f; });
         feed.caption (g, v.caption, x, 0);
         feed.draw (g, panel, x, 18);
         panel.setLookAndFeel (nullptr);

@@ -1,5 +1,6 @@
 // The limiter panel in the strip, soft knee, holding a loud word.
 #include "engine/ParameterIds.h"
+#include "engine/Stages.h"
 #include "panels/LimiterPanel.h"
 #include "tests/panels/gallery/StagePanelShots.h"
 
@@ -11,7 +12,7 @@ void drawLimiter (juce::Graphics& g, panelgallery::Feed& feed)
 {
     feed.set (k76::ids::limiterThreshold, -20.0f);
     feed.set (k76::ids::limiterKnee, 1.0f);
-    const auto limiting = [] (const Tessara::MeterReadings& r) { return r.stageReduction[4] > 2.0f && r.limiterLevel > -3.0f; };
+    const auto limiting = [] (const Tessara::MeterReadings& r) { return r.stageReduction[k76::stages::stageId (k76::StageKey::limiter)] > 2.0f && r.limiterLevel > -3.0f; };
     panelgallery::drawLiveAndOff<LimiterPanel> (g, feed, { k76::ids::limiterOn, width, height, 0, true, 4.0, limiting });
 }
 
