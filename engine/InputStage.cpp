@@ -109,14 +109,15 @@ void InputStage::process (juce::AudioBuffer<float>& chunk, int numChannels, int 
     }
 
     clarify.setAmount (juce::jlimit (0.0f, 1.0f, parameters.value (ids::inputClarify) * 0.01f));
-    for (int i = 0; i < n; ++i)
+    if (numChannels > 1)
     {
-        float l = ch[0][i];
-        float r = numChannels > 1 ? ch[1][i] : l;
-        clarify.processSample (l, r);
-        ch[0][i] = l;
-        if (numChannels > 1)
-            ch[1][i] = r;
+        for (int i = 0; i < n; ++i)
+            clarify.processSample (ch[0][i], ch[1][i]);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            clarify.processSampleMono (ch[0][i]);
     }
 
     if (! clarify.isIdle())

@@ -239,7 +239,10 @@ void LoudnessSection::process (float* left, float* right, int numChannels, int n
     for (int from = 0; from < numSamples;)
     {
         const int to = applyGain (left, right, outputShare, fade, from, numSamples);
-        ceilingLimiter.process (left + from, right + from, ceilingAmounts.data() + from, to - from);
+        if (right == left)
+            ceilingLimiter.processMono (left + from, ceilingAmounts.data() + from, to - from);
+        else
+            ceilingLimiter.process (left + from, right + from, ceilingAmounts.data() + from, to - from);
         meter (left, right, numChannels, from, to);
         from = to;
     }
@@ -274,7 +277,8 @@ int LoudnessSection::applyGain (float* left, float* right, const float* share, c
         float& L = left[i];
         float& R = right[i];
         L *= total;
-        R *= total;
+        if (right != left)
+            R *= total;
 
         if (w > 0.0f)
             energyAfterGain += (double) L * L + (double) R * R;
@@ -295,11 +299,16 @@ void LoudnessSection::meter (const float* L, const float* R, int numChannels, in
 {
     const float* mix = onAmounts.data();
 
+    // One channel standing for two equal ones: the peak over both is its
+    // own, and the loudness meter counts its power twice.
+    const bool dualMono = R == L && numChannels > 1;
+    const int peakChannels = R == L ? 1 : numChannels;
+
     // The true-peak meter takes the frames it measures as runs.
     int peakFrom = -1;
     const auto measurePeaks = [&] (int end) {
         if (peakFrom >= 0 && end > peakFrom)
-            truePeak.process (L + peakFrom, R + peakFrom, end - peakFrom, numChannels);
+            truePeak.process (L + peakFrom, R + peakFrom, end - peakFrom, peakChannels);
         peakFrom = -1;
     };
 
@@ -335,7 +344,7 @@ void LoudnessSection::meter (const float* L, const float* R, int numChannels, in
             acx.push (L[i], R[i], numChannels);
         energyAfterCeiling += (double) L[i] * L[i] + (double) R[i] * R[i];
 
-        if (loudnessMeter.push (L[i], R[i], numChannels))
+        if (dualMono ? loudnessMeter.pushDualMono (L[i]) : loudnessMeter.push (L[i], R[i], numChannels))
         {
             if (juce::roundToInt (parameters.value (ids::loudnessMode)) == 0 && w >= 1.0f && ! holdActive)
             {

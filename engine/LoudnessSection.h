@@ -53,6 +53,7 @@ public:
 
     // The output gain (OUTPUT's level share, the loudness gain and the order
     // fade in one multiply), the ceiling limiter and the meters over a chunk.
+    // right == left is one channel standing for numChannels equal ones.
     void process (float* left, float* right, int numChannels, int numSamples, const float* outputShare,
                   const float* fade) noexcept;
     void publish() noexcept;

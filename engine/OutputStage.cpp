@@ -43,11 +43,15 @@ void OutputStage::process (float* left, float* right, int numSamples) noexcept
         if (p > 0.0f)
         {
             phaseAlign.statesZero = false;
-            const float xl = left[i], xr = right[i];
+            const float xl = left[i];
             const float apL = xl - 2.0f * phaseAlign.filters[0].tick (xl).bp;
-            const float apR = xr - 2.0f * phaseAlign.filters[1].tick (xr).bp;
             left[i] = xl + p * (apL - xl);
-            right[i] = xr + p * (apR - xr);
+            if (right != left)
+            {
+                const float xr = right[i];
+                const float apR = xr - 2.0f * phaseAlign.filters[1].tick (xr).bp;
+                right[i] = xr + p * (apR - xr);
+            }
         }
         else if (! phaseAlign.statesZero)
         {

@@ -293,8 +293,10 @@ void Tessara::processChunk (juce::AudioBuffer<float>& chunk, bool markedSilent) 
     if (n <= 0 || numChannels <= 0)
         return;
 
-    if (getMainBusNumInputChannels() == 1 && numChannels == 2 && ! markedSilent)
-        chunk.copyFrom (1, 0, chunk, 0, 0, n);
+    // A mono input runs the strip on one channel (every unit gives what two
+    // equal channels would); a stereo output gets the copy at the end.
+    const bool mono = numChannels == 1 || getMainBusNumInputChannels() == 1;
+    const int processed = mono ? 1 : numChannels;
 
     readTransport();
     updateDspFromParameters();
@@ -304,9 +306,12 @@ void Tessara::processChunk (juce::AudioBuffer<float>& chunk, bool markedSilent) 
 
     const bool feedOn = graphFeedOn.load();
     if (feedOn)
-        graphInputTap.pushMixdown (chunk.getArrayOfReadPointers(), numChannels, n);
+    {
+        const float* const channels[2] = { chunk.getReadPointer (0), chunk.getReadPointer (processed - 1) };
+        graphInputTap.pushMixdown (channels, numChannels, n);
+    }
 
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < processed; ++c)
     {
         if (markedSilent)
             dryBuffer.clear (c, 0, n);
@@ -315,21 +320,13 @@ void Tessara::processChunk (juce::AudioBuffer<float>& chunk, bool markedSilent) 
         meters.inputPeak[c] = markedSilent ? 0.0f : chunk.getMagnitude (c, 0, n);
     }
 
-    input.process (chunk, numChannels, n, meters.clarify);
+    input.process (chunk, processed, n, meters.clarify);
 
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < processed; ++c)
         meters.inputStagePeak[c] = chunk.getMagnitude (c, 0, n);
 
-    Signal signal { chunk.getWritePointer (0), nullptr, n, numChannels };
-    if (numChannels > 1)
-    {
-        signal.right = chunk.getWritePointer (1);
-    }
-    else
-    {
-        signal.right = scratchFor (monoRight);
-        juce::FloatVectorOperations::copy (signal.right, signal.left, n);
-    }
+    float* const left = chunk.getWritePointer (0);
+    const Signal signal { left, mono ? left : chunk.getWritePointer (1), n, numChannels };
 
     const bool tapsOn = panelTapsOn.load() && (int) eqCapture.size() >= n;
     processStages (signal, meters, tapsOn);
@@ -337,6 +334,8 @@ void Tessara::processChunk (juce::AudioBuffer<float>& chunk, bool markedSilent) 
     output.process (signal.left, signal.right, n);
     loudness.process (signal.left, signal.right, numChannels, n, output.levelShare(), scratchFor (fadeGain));
     processBypass (signal, meters);
+    if (mono && numChannels > 1)
+        chunk.copyFrom (1, 0, chunk, 0, 0, n);
 
     if (feedOn)
         graphOutputTap.pushMixdown (chunk.getArrayOfReadPointers(), numChannels, n);
@@ -347,7 +346,7 @@ void Tessara::processChunk (juce::AudioBuffer<float>& chunk, bool markedSilent) 
         deEsserTap.pushSamples (deEsserCapture.data(), n);
     }
 
-    if (numChannels == 1)
+    if (mono)
     {
         meters.inputPeak[1] = meters.inputPeak[0];
         meters.inputStagePeak[1] = meters.inputStagePeak[0];
@@ -404,10 +403,13 @@ namespace
 // meter reading and the display taps before the de-esser and after the EQ.
 // processFrame (left, right, i) processes frame i in place and returns the
 // stage's reading.
+// With one channel (right is left) the frame step runs the unit's
+// one-channel form and the crossfade touches the sample once.
 template <typename ProcessFrame, typename Reset>
 void runStage (juce::SmoothedValue<float>& ramp, bool& active, Reset&& reset, ProcessFrame&& processFrame, float* left,
                float* right, int from, int to, float& meterMax, float* tapBefore, float* tapAfter) noexcept
 {
+    const bool mono = right == left;
     // Fully on and settled (the common case): no ramp, reset or crossfade
     // to look at per frame; the ramp would give its target every frame.
     if (active && ! ramp.isSmoothing() && ramp.getTargetValue() >= 1.0f)
@@ -459,7 +461,8 @@ void runStage (juce::SmoothedValue<float>& ramp, bool& active, Reset&& reset, Pr
         if (b < 1.0f)
         {
             L = inL + b * (L - inL);
-            R = inR + b * (R - inR);
+            if (! mono)
+                R = inR + b * (R - inR);
         }
         meterMax = std::max (meterMax, reading * b);
 
@@ -483,6 +486,7 @@ void Tessara::processStage (int stage, Signal signal, int from, int to, ChunkMet
     float* tapAfter = tapsOn && key == StageKey::eq ? eqCapture.data() : nullptr;
     float* L = signal.left;
     float* R = signal.right;
+    const bool mono = signal.isMono();
 
     switch (key)
     {
@@ -493,7 +497,7 @@ void Tessara::processStage (int stage, Signal signal, int from, int to, ChunkMet
             runStage (
                 ramp, active, [this] { deEsser.reset(); },
                 [&] (float& l, float& r, int i) {
-                    const float reading = deEsser.processSample (l, r);
+                    const float reading = mono ? deEsser.processSampleMono (l) : deEsser.processSample (l, r);
                     listenL[i] = deEsser.getListenLeft();
                     listenR[i] = deEsser.getListenRight();
                     return reading;
@@ -503,14 +507,18 @@ void Tessara::processStage (int stage, Signal signal, int from, int to, ChunkMet
         }
         case StageKey::expander:
             runStage (
-                ramp, active, [this] { expander.reset(); }, [this] (float& l, float& r, int) { return expander.processSample (l, r); },
+                ramp, active, [this] { expander.reset(); },
+                [this, mono] (float& l, float& r, int) { return mono ? expander.processSampleMono (l) : expander.processSample (l, r); },
                 L, R, from, to, meterMax, tapBefore, tapAfter);
             break;
         case StageKey::compressor:
             runStage (
                 ramp, active, [this] { compressor.reset(); },
-                [this] (float& l, float& r, int) {
-                    compressor.processSample (l, r);
+                [this, mono] (float& l, float& r, int) {
+                    if (mono)
+                        compressor.processSampleMono (l);
+                    else
+                        compressor.processSample (l, r);
                     return compressor.getReduction();
                 },
                 L, R, from, to, meterMax, tapBefore, tapAfter);
@@ -518,8 +526,11 @@ void Tessara::processStage (int stage, Signal signal, int from, int to, ChunkMet
         case StageKey::eq:
             runStage (
                 ramp, active, [this] { eq.reset(); },
-                [this] (float& l, float& r, int) {
-                    eq.processSample (l, r);
+                [this, mono] (float& l, float& r, int) {
+                    if (mono)
+                        eq.processSampleMono (l);
+                    else
+                        eq.processSample (l, r);
                     return 0.0f;
                 },
                 L, R, from, to, meterMax, tapBefore, tapAfter);
@@ -527,8 +538,11 @@ void Tessara::processStage (int stage, Signal signal, int from, int to, ChunkMet
         case StageKey::limiter:
             runStage (
                 ramp, active, [this] { limiter.reset(); },
-                [this] (float& l, float& r, int) {
-                    limiter.processSample (l, r);
+                [this, mono] (float& l, float& r, int) {
+                    if (mono)
+                        limiter.processSampleMono (l);
+                    else
+                        limiter.processSample (l, r);
                     return limiter.getReduction();
                 },
                 L, R, from, to, meterMax, tapBefore, tapAfter);
@@ -554,7 +568,8 @@ void Tessara::processListen (Signal signal) noexcept
         if (c > 0.0f)
         {
             signal.left[i] = signal.left[i] + c * (listenL[i] - signal.left[i]);
-            signal.right[i] = signal.right[i] + c * (listenR[i] - signal.right[i]);
+            if (! signal.isMono())
+                signal.right[i] = signal.right[i] + c * (listenR[i] - signal.right[i]);
         }
     }
 }
@@ -563,7 +578,7 @@ void Tessara::processListen (Signal signal) noexcept
 void Tessara::processBypass (Signal signal, ChunkMeters& meters) noexcept
 {
     const int numChannels = signal.numChannels;
-    const float* dry[2] = { dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (numChannels > 1 ? 1 : 0) };
+    const float* dry[2] = { dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (signal.isMono() ? 0 : 1) };
     const bool bypassMoving = bypassRamp.isSmoothing() || bypassRamp.getTargetValue() > 0.0f;
 
     for (int i = 0; i < signal.numSamples; ++i)

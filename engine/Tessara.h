@@ -215,12 +215,17 @@ private:
 
     // The audio path. A chunk's two channels (a mono chunk's right channel
     // is a copy that runs alongside, as the stereo-linked units expect).
+    // The chunk as the stages see it. A mono bus (mono in, mono or stereo
+    // out) runs one channel: right is left, and numChannels says how many
+    // equal channels it stands for.
     struct Signal
     {
         float* left;
         float* right;
         int numSamples;
         int numChannels;
+
+        bool isMono() const noexcept { return right == left; }
     };
     void processChunk (juce::AudioBuffer<float>& chunk, bool markedSilent) noexcept;
     void processStages (Signal signal, ChunkMeters& meters, bool tapsOn) noexcept;
@@ -292,7 +297,6 @@ private:
     // Per-frame values one section hands to a later one.
     enum Scratch
     {
-        monoRight, // a mono chunk's right channel
         fadeGain, // the order fade
         listenLeft, // the de-esser's listen signal
         listenRight,

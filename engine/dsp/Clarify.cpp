@@ -51,13 +51,13 @@ void ClarifyProcessor::prepare (double newSampleRate)
     {
         ch.analysisA.setup (bandDamping, fs);
         ch.analysisB.setup (bandDamping, fs);
-        for (int b = 0; b < numBands; ++b)
-            ch.reduction[(size_t) b].setup (bandFrequencies[(size_t) b], bandDamping, fs);
-        // Fourth-order Butterworth high-pass at 1 kHz, then a low-pass at 4 kHz.
-        ch.presenceHigh1.setup (1000.0, 1.8477458f, fs);
-        ch.presenceHigh2.setup (1000.0, 0.76534516f, fs);
-        ch.presenceLow.setup (4000.0, 1.4142271f, fs);
     }
+    for (int b = 0; b < numBands; ++b)
+        reduction[(size_t) b].setup (bandFrequencies[(size_t) b], bandDamping, fs);
+    // Fourth-order Butterworth high-pass at 1 kHz, then a low-pass at 4 kHz.
+    presenceHigh1.setup (1000.0, 1.8477458f, fs);
+    presenceHigh2.setup (1000.0, 0.76534516f, fs);
+    presenceLow.setup (4000.0, 1.4142271f, fs);
     pitchLow1.setup (900.0, 1.4142271f, fs);
     pitchLow2.setup (900.0, 1.4142271f, fs);
 
@@ -95,12 +95,9 @@ void ClarifyProcessor::reset() noexcept
     {
         ch.analysisA.reset();
         ch.analysisB.reset();
-        for (auto& f : ch.reduction)
-            f.reset();
-        ch.presenceHigh1.reset();
-        ch.presenceHigh2.reset();
-        ch.presenceLow.reset();
     }
+    reductionStates = {};
+    presenceHigh1States = presenceHigh2States = presenceLowStates = {};
     resetTracker();
 }
 
@@ -137,8 +134,21 @@ double ClarifyProcessor::getPitchHz() const noexcept
 
 void ClarifyProcessor::processSample (float& left, float& right) noexcept
 {
-    const float inL = boundedSample (left);
-    const float inR = boundedSample (right);
+    float io[2] = { left, right };
+    processFrame<2> (io);
+    left = io[0];
+    right = io[1];
+}
+
+void ClarifyProcessor::processSampleMono (float& x) noexcept { processFrame<1> (&x); }
+
+// With one channel the second channel's terms are the first one's, added in
+// the same order, so the sums carry the same bits.
+template <int numChannels>
+[[gnu::always_inline]] inline void ClarifyProcessor::processFrame (float* io) noexcept
+{
+    const float inL = boundedSample (io[0]);
+    const float inR = numChannels > 1 ? boundedSample (io[numChannels - 1]) : inL;
 
     // Analysis: fourth-order band-passes of unit peak gain (the four bands
     // side by side), and the presence region.
@@ -147,14 +157,18 @@ void ClarifyProcessor::processSample (float& left, float& right) noexcept
         const Lanes peakGain = { bandPeakGain, bandPeakGain, bandPeakGain, bandPeakGain };
         Lanes power {};
         const float in[2] = { inL, inR };
-        for (int c = 0; c < 2; ++c)
+        Lanes bands[2];
+        for (int c = 0; c < numChannels; ++c)
         {
             auto& ch = channels[(size_t) c];
             const Lanes x = { in[c], in[c], in[c], in[c] };
             const Lanes first = ch.analysisA.bandPass (x) / peakGain;
-            const Lanes band = ch.analysisB.bandPass (first) / peakGain;
-            power += band * band;
+            bands[c] = ch.analysisB.bandPass (first) / peakGain;
         }
+        if (numChannels == 1)
+            bands[1] = bands[0];
+        for (const auto& band : bands)
+            power += band * band;
         power *= 0.5f;
         for (int b = 0; b < numBands; ++b)
             bandPower[(size_t) b] = power[b];
@@ -162,18 +176,30 @@ void ClarifyProcessor::processSample (float& left, float& right) noexcept
 
     float presencePower = 0.0f;
     {
-        const float in[2] = { inL, inR };
-        for (int c = 0; c < 2; ++c)
+        float presence[2];
+        const float k1 = presenceHigh1.k, k2 = presenceHigh2.k;
+        if constexpr (numChannels > 1)
         {
-            auto& ch = channels[(size_t) c];
-            float x = in[c];
-            auto o = ch.presenceHigh1.tick (x);
-            x = ch.presenceHigh1.highPass (x, o);
-            o = ch.presenceHigh2.tick (x);
-            x = ch.presenceHigh2.highPass (x, o);
-            x = ch.presenceLow.tick (x).lp;
-            presencePower += x * x;
+            Lanes x = { inL, inR, 0.0f, 0.0f };
+            auto o = presenceHigh1.tickLanes (x, presenceHigh1States.ic1eq, presenceHigh1States.ic2eq);
+            x = x - k1 * o.bp - o.lp;
+            o = presenceHigh2.tickLanes (x, presenceHigh2States.ic1eq, presenceHigh2States.ic2eq);
+            x = x - k2 * o.bp - o.lp;
+            const Lanes y = presenceLow.tickLanes (x, presenceLowStates.ic1eq, presenceLowStates.ic2eq).lp;
+            presence[0] = y[0];
+            presence[1] = y[1];
         }
+        else
+        {
+            float x = inL;
+            auto o = presenceHigh1.tickFirstLane (x, presenceHigh1States.ic1eq, presenceHigh1States.ic2eq);
+            x = x - k1 * o.bp - o.lp;
+            o = presenceHigh2.tickFirstLane (x, presenceHigh2States.ic1eq, presenceHigh2States.ic2eq);
+            x = x - k2 * o.bp - o.lp;
+            presence[0] = presence[1] = presenceLow.tickFirstLane (x, presenceLowStates.ic1eq, presenceLowStates.ic2eq).lp;
+        }
+        for (const float x : presence)
+            presencePower += x * x;
         presencePower *= 0.5f;
     }
 
@@ -218,24 +244,45 @@ void ClarifyProcessor::processSample (float& left, float& right) noexcept
     }
 
     // The cuts, band after band: each bell takes the previous one's output.
-    float x = inL, z = inR;
+    Lanes v = { inL, inR, 0.0f, 0.0f };
+    float x = inL;
     for (int b = 0; b < numBands; ++b)
     {
         float& y = reductions[(size_t) b];
         y = onePole (y, targets[(size_t) b], cTarget);
-        const float qx = channels[0].reduction[(size_t) b].tick (x).bp;
-        const float qz = channels[1].reduction[(size_t) b].tick (z).bp;
-        if (y >= 1.0e-4f)
+        const auto& section = reduction[(size_t) b];
+        auto& states = reductionStates[(size_t) b];
+        if constexpr (numChannels > 1)
         {
-            const float gain = std::exp (-0.115129255f * y); // 10^(-y/20)
-            const float depth = (1.0f - gain) / bandPeakGain;
-            x -= qx * depth;
-            z -= qz * depth;
+            const Lanes q = section.tickLanes (v, states.ic1eq, states.ic2eq).bp;
+            if (y >= 1.0e-4f)
+            {
+                const float gain = std::exp (-0.115129255f * y); // 10^(-y/20)
+                const float depth = (1.0f - gain) / bandPeakGain;
+                v -= q * depth;
+            }
+        }
+        else
+        {
+            const float q = section.tickFirstLane (x, states.ic1eq, states.ic2eq).bp;
+            if (y >= 1.0e-4f)
+            {
+                const float gain = std::exp (-0.115129255f * y); // 10^(-y/20)
+                const float depth = (1.0f - gain) / bandPeakGain;
+                x -= q * depth;
+            }
         }
     }
 
-    left = x;
-    right = z;
+    if constexpr (numChannels > 1)
+    {
+        io[0] = v[0];
+        io[1] = v[1];
+    }
+    else
+    {
+        io[0] = x;
+    }
 }
 
 void ClarifyProcessor::AnalysisBank::setup (double damping, double fs) noexcept

@@ -34,9 +34,12 @@ public:
     void setAmount (float newAmount) noexcept;
     float getAmount() const noexcept { return amount; }
 
-    // One stereo sample in place. For mono pass the same sample twice and
-    // keep the left result.
+    // One stereo sample in place.
     void processSample (float& left, float& right) noexcept;
+
+    // One mono sample in place: exactly what passing the same sample as
+    // both channels gives (only the first channel's filters run).
+    void processSampleMono (float& x) noexcept;
 
     // The smoothed cut of band i in dB (0..9).
     float getBandReduction (int band) const noexcept;
@@ -66,6 +69,8 @@ public:
     static float responseDb (float frequency, const std::array<float, numBands>& bandCutsDb) noexcept;
 
 private:
+    template <int numChannels>
+    void processFrame (float* io) noexcept;
     void setSizes (double sampleRate);
     void clearValues() noexcept;
     void updateTargets() noexcept;
@@ -89,10 +94,20 @@ private:
     struct Channel
     {
         AnalysisBank analysisA, analysisB;
-        std::array<SvfSection, numBands> reduction;
-        SvfSection presenceHigh1, presenceHigh2, presenceLow;
     };
     std::array<Channel, 2> channels;
+
+    // The presence filters and the cuts run both channels side by side:
+    // one section holds the coefficients, the states keep the left channel
+    // in lane 0 and the right one in lane 1.
+    struct ChannelStates
+    {
+        Lanes ic1eq {}, ic2eq {};
+    };
+    std::array<SvfSection, numBands> reduction;
+    std::array<ChannelStates, numBands> reductionStates;
+    SvfSection presenceHigh1, presenceHigh2, presenceLow;
+    ChannelStates presenceHigh1States, presenceHigh2States, presenceLowStates;
     SvfSection pitchLow1, pitchLow2;
 
     float cBand = 0.0f, cTarget = 0.0f, cFast = 0.0f, cPeak = 0.0f;

@@ -32,27 +32,6 @@ const TubeConstants& tubeConstants() noexcept
 // (GCC reports at the end of the file, so the setting holds to there).
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// The soft clipper on a vector of samples, with the same bits as process().
-template <typename F>
-[[gnu::always_inline]] inline F clipLanes (const SoftClipper& clip, F x) noexcept
-{
-    using namespace floattanh;
-    using I = decltype (F {} < F {});
-    constexpr int lanes = (int) (sizeof (F) / sizeof (float));
-    const F a = (F) ((I) x & splat<I> (0x7fffffff));
-    const I over = a > splat<F> (clip.knee); // false for NaN, which passes through
-    std::int32_t any = 0;
-    for (int lane = 0; lane < lanes; ++lane)
-        any |= over[lane];
-    if (any == 0)
-        return x;
-    const float span = clip.limit - clip.knee;
-    const F ratio = select (over, (a - splat<F> (clip.knee)) / splat<F> (span), splat<F> (1.0f));
-    const F y = splat<F> (clip.knee) + splat<F> (span) * tanhLanes (ratio);
-    const F signedY = select (x < splat<F> (0.0f), -y, y);
-    return select (over, signedY, x);
-}
-
 struct ShaperRun
 {
     float* x; // the oversampled samples, four per base sample

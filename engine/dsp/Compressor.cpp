@@ -163,10 +163,18 @@ void CompressorModel::setParameters (float thresholdDb, float ratio, float attac
 
 void CompressorModel::processSample (float& left, float& right) noexcept
 {
+    const float gain = gainFor (detector.process (left, right));
+    left *= gain;
+    right *= gain;
+}
+
+void CompressorModel::processSampleMono (float& x) noexcept { x *= gainFor (detector.processMono (x)); }
+
+[[gnu::always_inline]] inline float CompressorModel::gainFor (float level) noexcept
+{
     const auto& attack = attackPathTable();
     const auto& release = releasePathTable();
 
-    const float level = detector.process (left, right);
     const double x = compressorSidechainNode (levelVolts (level), beta);
 
     // The capacitors are stepped four times per sample; both take the same
@@ -188,8 +196,6 @@ void CompressorModel::processSample (float& left, float& right) noexcept
     reduction = static_cast<float> (d);
 
     const float m = makeup.getNextValue();
-    const float gain = std::pow (10.0f, (m - reduction) / 20.0f);
-    left *= gain;
-    right *= gain;
+    return std::pow (10.0f, (m - reduction) / 20.0f);
 }
 } // namespace k76

@@ -44,6 +44,9 @@ public:
     // Applies reduction and make-up to the pair; the reduction is read after it.
     void processSample (float& left, float& right) noexcept;
 
+    // One channel, exactly as two equal channels would come out.
+    void processSampleMono (float& x) noexcept;
+
     float getReduction() const noexcept { return reduction; }
 
     // The compressor's transfer curve as the interface draws it, in dB: the
@@ -57,6 +60,9 @@ public:
     const PowerDetector& getDetector() const noexcept { return detector; }
 
 private:
+    // The gain for the detector level of this sample.
+    float gainFor (float level) noexcept;
+
     double sampleRate = 44100.0;
     double quarterStep = 1.0 / (4.0 * 44100.0);
 

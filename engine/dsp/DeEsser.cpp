@@ -54,15 +54,28 @@ void DeEsser::setParameters (float thresholdDb, float frequencyHz) noexcept
 
 float DeEsser::processSample (float& left, float& right) noexcept
 {
+    float x[2] = { left, right };
+    const float r = processFrame<2> (x);
+    left = x[0];
+    right = x[1];
+    return r;
+}
+
+float DeEsser::processSampleMono (float& x) noexcept { return processFrame<1> (&x); }
+
+template <int numChannels>
+[[gnu::always_inline]] inline float DeEsser::processFrame (float* io) noexcept
+{
+    constexpr size_t last = (size_t) numChannels - 1;
+
     if (frequency.isSmoothing())
         setFrequency (frequency.getNextValue());
 
-    float* const io[2] = { &left, &right };
     float high[2];
-    for (size_t ch = 0; ch < 2; ++ch)
+    for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
     {
         auto& s = sections[ch];
-        const float x = *io[ch];
+        const float x = io[ch];
         const auto o = s.tick (x);
         high[ch] = x - o.lp;
         const float h2 = high[ch] * high[ch];
@@ -76,20 +89,20 @@ float DeEsser::processSample (float& left, float& right) noexcept
         }
     }
 
-    const float p = std::max (1.0e-12f, std::max (powers[0], powers[1]));
+    const float p = std::max (1.0e-12f, std::max (powers[0], powers[last]));
     const float over = 10.0f * std::log10 (p) - threshold;
     const float r = std::min (60.0f, std::max (0.0f, over) * 0.46958819f);
 
     if (r > 0.0f)
     {
         const float g = std::pow (10.0f, -r / 20.0f);
-        left -= (1.0f - g) * high[0];
-        right -= (1.0f - g) * high[1];
+        for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+            io[ch] -= (1.0f - g) * high[ch];
     }
 
     reduction = r;
     highLeft = high[0];
-    highRight = high[1];
+    highRight = high[last];
     return r;
 }
 } // namespace k76

@@ -27,6 +27,10 @@ public:
     // Turns down the high part of the pair and returns the reduction in dB.
     float processSample (float& left, float& right) noexcept;
 
+    // One channel, exactly as two equal channels would come out (the listen
+    // signal is then the same on both sides).
+    float processSampleMono (float& x) noexcept;
+
     float getReduction() const noexcept { return reduction; }
 
     // The high parts of the last sample before reduction: the listen signal.
@@ -51,6 +55,8 @@ public:
     static float responseDb (float frequency, float splitFrequency, float reductionDb) noexcept;
 
 private:
+    template <int numChannels>
+    float processFrame (float* x) noexcept;
     void setFrequency (float hz) noexcept;
 
     double sampleRate = 44100.0;

@@ -179,25 +179,18 @@ void EqBands::reset() noexcept
 
 void EqBands::clearStates() noexcept
 {
-    for (auto& s : highPass)
-        s.reset();
+    highPassStates = {};
     for (auto& band : bands)
-        for (auto& s : band.sections)
-            s.reset();
+        band.states = {};
 }
 
-void EqBands::setHighPassFrequency (float frequency) noexcept
-{
-    for (auto& s : highPass)
-        s.setup (frequency, highPassDamping, fs);
-}
+void EqBands::setHighPassFrequency (float frequency) noexcept { highPass.setup (frequency, highPassDamping, fs); }
 
 void EqBands::setupBand (Band& band, float log2Frequency, float bandwidthOctaves, float gainDb) noexcept
 {
     const auto gains = bandGains (gainDb, bandwidthOctaves);
     const float frequency = std::exp2 (log2Frequency);
-    for (auto& s : band.sections)
-        s.setup (frequency, gains.g2, fs);
+    band.section.setup (frequency, gains.g2, fs);
     band.mix = gains.g1 - gains.g2;
 }
 
@@ -256,24 +249,43 @@ void EqBands::setParameters (const BandSetting& low, const BandSetting& mid, con
 void EqBands::processSample (float& left, float& right) noexcept
 {
     float x[2] = { left, right };
+    processFrame<2> (x);
+    left = x[0];
+    right = x[1];
+}
+
+void EqBands::processSampleMono (float& x) noexcept { processFrame<1> (&x); }
+
+// Both channels side by side (lanes 0 and 1), or the left channel alone on
+// lane 0; every lane does what one channel's sections did.
+template <int numChannels>
+[[gnu::always_inline]] inline void EqBands::processFrame (float* x) noexcept
+{
+    constexpr bool stereo = numChannels > 1;
+    Lanes v = { x[0], stereo ? x[1] : 0.0f, 0.0f, 0.0f };
+    float m = x[0];
 
     if (highPassAmount.isMoving() || highPassAmount.getCurrent() > 0.0f)
     {
         if (highPassFrequencyRamp.isMoving())
             setHighPassFrequency (highPassFrequencyRamp.next());
         const float a = highPassAmount.next();
-        for (size_t ch = 0; ch < 2; ++ch)
+        const float k = highPass.k;
+        if constexpr (stereo)
         {
-            auto& s = highPass[ch];
-            const auto o = s.tick (x[ch]);
-            x[ch] += a * (s.highPass (x[ch], o) - x[ch]);
+            const auto o = highPass.tickLanes (v, highPassStates.ic1eq, highPassStates.ic2eq);
+            v += a * ((v - k * o.bp - o.lp) - v);
+        }
+        else
+        {
+            const auto o = highPass.tickFirstLane (m, highPassStates.ic1eq, highPassStates.ic2eq);
+            m += a * ((m - k * o.bp - o.lp) - m);
         }
     }
     else
     {
         // Off and settled: start from rest when switched on again.
-        for (auto& s : highPass)
-            s.reset();
+        highPassStates = {};
     }
 
     for (auto& band : bands)
@@ -285,20 +297,29 @@ void EqBands::processSample (float& left, float& right) noexcept
             const float g = band.gain.isMoving() ? band.gain.next() : band.gain.getCurrent();
             setupBand (band, lf, bw, g);
         }
-        for (size_t ch = 0; ch < 2; ++ch)
-            x[ch] += band.mix * band.sections[ch].tick (x[ch]).bp;
+        if constexpr (stereo)
+            v += band.mix * band.section.tickLanes (v, band.states.ic1eq, band.states.ic2eq).bp;
+        else
+            m += band.mix * band.section.tickFirstLane (m, band.states.ic1eq, band.states.ic2eq).bp;
+    }
+
+    if constexpr (stereo)
+    {
+        x[0] = v[0];
+        x[1] = v[1];
+    }
+    else
+    {
+        x[0] = m;
     }
 
     // A non-finite sample has poisoned the filter states: clear them so the
     // next finite input is filtered from rest, and let no NaN out.
-    if (! std::isfinite (x[0]) || ! std::isfinite (x[1]))
+    if (! std::isfinite (x[0]) || ! std::isfinite (x[numChannels - 1]))
     {
         clearStates();
-        x[0] = finiteOr (x[0]);
-        x[1] = finiteOr (x[1]);
+        for (int ch = 0; ch < numChannels; ++ch)
+            x[ch] = finiteOr (x[ch]);
     }
-
-    left = x[0];
-    right = x[1];
 }
 } // namespace k76

@@ -58,6 +58,9 @@ public:
 
     void processSample (float& left, float& right) noexcept;
 
+    // One channel, exactly as two equal channels would come out.
+    void processSampleMono (float& x) noexcept;
+
     // The EQ never reduces the level on its own: its meter slot reads 0.
     float getReduction() const noexcept { return 0.0f; }
 
@@ -101,18 +104,30 @@ public:
     using MultiplicativeRamp = Ramp<true>;
 
 private:
+    // Both channels' filter states side by side (left in lane 0, right in
+    // lane 1); one section holds the coefficients both channels share.
+    typedef float Lanes __attribute__ ((vector_size (16)));
+    struct ChannelStates
+    {
+        Lanes ic1eq {}, ic2eq {};
+    };
+
     struct Band
     {
         LinearRamp log2Frequency, bandwidth, gain;
         float mix = 0.0f;
-        std::array<SvfSection, 2> sections;
+        SvfSection section;
+        ChannelStates states;
     };
 
+    template <int numChannels>
+    void processFrame (float* x) noexcept;
     void setupBand (Band& band, float log2Frequency, float bandwidthOctaves, float gainDb) noexcept;
     void clearStates() noexcept;
 
     double fs = 44100.0;
-    std::array<SvfSection, 2> highPass;
+    SvfSection highPass;
+    ChannelStates highPassStates;
     MultiplicativeRamp highPassFrequencyRamp;
     LinearRamp highPassAmount;
     std::array<Band, 3> bands;

@@ -30,7 +30,16 @@ void PowerDetector::setTimes (float attackMs, float releaseMs) noexcept
 float PowerDetector::process (float left, float right) noexcept
 {
     const float inputs[2] = { left, right };
-    for (size_t ch = 0; ch < 2; ++ch)
+    return processChannels<2> (inputs);
+}
+
+float PowerDetector::processMono (float x) noexcept { return processChannels<1> (&x); }
+
+// With one channel the louder of two equal channels is that channel.
+template <int numChannels>
+[[gnu::always_inline]] inline float PowerDetector::processChannels (const float* inputs) noexcept
+{
+    for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
     {
         auto& c = channels[ch];
         const float x = inputs[ch];
@@ -47,7 +56,7 @@ float PowerDetector::process (float left, float right) noexcept
             c = Channel {};
     }
 
-    const float p = std::max (1.0e-15f, std::max (channels[0].power, channels[1].power));
+    const float p = std::max (1.0e-15f, std::max (channels[0].power, channels[(size_t) numChannels - 1].power));
     return 10.0f * std::log10 (p);
 }
 
@@ -118,7 +127,19 @@ void ExpanderModel::setParameters (float thresholdDb, float ratio, float attackM
 
 float ExpanderModel::processSample (float& left, float& right) noexcept
 {
-    const float level = detector.process (left, right);
+    float x[2] = { left, right };
+    const float d = processFrame<2> (x);
+    left = x[0];
+    right = x[1];
+    return d;
+}
+
+float ExpanderModel::processSampleMono (float& x) noexcept { return processFrame<1> (&x); }
+
+template <int numChannels>
+[[gnu::always_inline]] inline float ExpanderModel::processFrame (float* x) noexcept
+{
+    const float level = numChannels == 1 ? detector.processMono (x[0]) : detector.process (x[0], x[numChannels - 1]);
     const double u = expanderLevelVolts (level);
 
     // 13 kohm into 4.7 uF: the coupling current carries the level's rate of rise.
@@ -159,8 +180,8 @@ float ExpanderModel::processSample (float& left, float& right) noexcept
     if (d > 0.0f)
     {
         const float gain = std::pow (10.0f, -d / 20.0f);
-        left *= gain;
-        right *= gain;
+        for (int ch = 0; ch < numChannels; ++ch)
+            x[ch] *= gain;
     }
     return d;
 }

@@ -24,6 +24,10 @@ public:
     // Level of the louder channel in dB (floored at -150 dB).
     float process (float left, float right) noexcept;
 
+    // One channel: the level two equal channels would give, bit for bit
+    // (only the first channel's state runs).
+    float processMono (float x) noexcept;
+
     void reset() noexcept;
 
     struct Channel
@@ -36,6 +40,9 @@ public:
     const Channel& channel (int index) const noexcept { return channels[(std::size_t) index]; }
 
 private:
+    template <int numChannels>
+    float processChannels (const float* inputs) noexcept;
+
     double sampleRate = 44100.0;
     float highPassCoefficient = 0.99f;
     float attackCoefficient = 0.0f;
@@ -57,6 +64,9 @@ public:
     // Applies the gain reduction to the pair and returns it in dB.
     float processSample (float& left, float& right) noexcept;
 
+    // One channel, exactly as two equal channels would come out.
+    float processSampleMono (float& x) noexcept;
+
     float getReduction() const noexcept { return reduction; }
 
     // The expander's transfer curve as the interface draws it, in dB: the
@@ -70,6 +80,9 @@ public:
     const PowerDetector& getDetector() const noexcept { return detector; }
 
 private:
+    template <int numChannels>
+    float processFrame (float* x) noexcept;
+
     double sampleRate = 44100.0;
     double timeStep = 1.0 / 44100.0;
     double nodeCoefficient = 0.0;

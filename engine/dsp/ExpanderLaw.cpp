@@ -42,12 +42,6 @@ double expanderSidechainNode (double u, double i, double theta)
     return std::clamp (nodeTable().voltage (current) + u, -13.5, 13.5);
 }
 
-double expanderLevelVolts (float levelDb)
-{
-    const float sum = levelDb + 42.3f;
-    return static_cast<double> (sum) * 0.0061;
-}
-
 double expanderStaticReduction (float levelDb, double theta, double sigma)
 {
     const double e = expanderSidechainNode (expanderLevelVolts (levelDb), 0.0, theta);

@@ -14,7 +14,11 @@ double reductionFromControl (double volts, int& hint) noexcept;
 double expanderSidechainNode (double u, double i, double theta);
 
 // Level in dB to side-chain volts: (L + 42.3) * 0.0061, the sum formed in single precision.
-double expanderLevelVolts (float levelDb);
+inline double expanderLevelVolts (float levelDb)
+{
+    const float sum = levelDb + 42.3f;
+    return static_cast<double> (sum) * 0.0061;
+}
 
 // Static reduction in dB at a steady detector level for threshold term theta and slope scale sigma.
 double expanderStaticReduction (float levelDb, double theta, double sigma);

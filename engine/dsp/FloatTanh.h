@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/Primitives.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -149,6 +151,34 @@ template <typename F>
 inline floattanh::F4 tanh4 (floattanh::F4 x) noexcept
 {
     return tanhLanes (x);
+}
+
+// The soft clipper on a vector of samples, with the same bits as
+// SoftClipper::process lane by lane; a vector with no lane above the knee
+// costs one comparison.
+template <typename F>
+[[gnu::always_inline]] inline F clipLanes (const SoftClipper& clip, F x) noexcept
+{
+    using namespace floattanh;
+    using I = decltype (F {} < F {});
+    constexpr int lanes = (int) (sizeof (F) / sizeof (float));
+    const F a = (F) ((I) x & splat<I> (0x7fffffff));
+    const I over = a > splat<F> (clip.knee); // false for NaN, which passes through
+    std::int32_t any = 0;
+    for (int lane = 0; lane < lanes; ++lane)
+        any |= over[lane];
+    if (any == 0)
+        return x;
+    const float span = clip.limit - clip.knee;
+    const F ratio = select (over, (a - splat<F> (clip.knee)) / splat<F> (span), splat<F> (1.0f));
+    const F y = splat<F> (clip.knee) + splat<F> (span) * tanhLanes (ratio);
+    const F signedY = select (x < splat<F> (0.0f), -y, y);
+    return select (over, signedY, x);
+}
+
+inline floattanh::F4 clip4 (const SoftClipper& clip, floattanh::F4 x) noexcept
+{
+    return clipLanes (clip, x);
 }
 } // namespace k76
 

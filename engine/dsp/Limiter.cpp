@@ -1,6 +1,7 @@
 #include "engine/dsp/Limiter.h"
 
 #include "engine/Tapers.h"
+#include "engine/dsp/FloatTanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,16 +168,27 @@ void LimiterModel::setParameters (float releaseMs, float ratioPosition, int knee
 
 double LimiterModel::detect (float left, float right) noexcept
 {
-    const double x[2] = { left, right };
+    const float input[2] = { left, right };
+    return detectChannels<2> (input);
+}
+
+double LimiterModel::detectMono (float x) noexcept { return detectChannels<1> (&x); }
+
+// With one channel the second channel's terms are the first one's.
+template <int numChannels>
+[[gnu::always_inline]] inline double LimiterModel::detectChannels (const float* input) noexcept
+{
+    constexpr size_t last = (size_t) numChannels - 1;
     double y[2];
-    for (size_t ch = 0; ch < 2; ++ch)
+    for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
     {
-        y[ch] = highPassCoefficient * (previousOutput[ch] + x[ch] - previousInput[ch]);
-        previousInput[ch] = x[ch];
+        const double x = input[ch];
+        y[ch] = highPassCoefficient * (previousOutput[ch] + x - previousInput[ch]);
+        previousInput[ch] = x;
         previousOutput[ch] = y[ch];
     }
 
-    const double f = 0.5 * y[0] * y[0] + 0.5 * y[1] * y[1];
+    const double f = 0.5 * y[0] * y[0] + 0.5 * y[last] * y[last];
     const double q = f / power;
     const double drive = (std::min (q, 10000.0) - 1.0) * releaseRate * driveScale;
 
@@ -202,7 +214,7 @@ double LimiterModel::detect (float left, float right) noexcept
     capacitor = v;
 
     // An overflow (or a non-finite sample) must not stick in the detector.
-    if (! std::isfinite (power) || ! std::isfinite (capacitor) || ! std::isfinite (previousOutput[0] + previousOutput[1]))
+    if (! std::isfinite (power) || ! std::isfinite (capacitor) || ! std::isfinite (previousOutput[0] + previousOutput[last]))
     {
         power = minimumPower;
         capacitor = 0.0;
@@ -215,19 +227,51 @@ double LimiterModel::detect (float left, float right) noexcept
 
 void LimiterModel::processSample (float& left, float& right) noexcept
 {
+    float x[2] = { left, right };
+    processFrame<2> (x);
+    left = x[0];
+    right = x[1];
+}
+
+void LimiterModel::processSampleMono (float& x) noexcept { processFrame<1> (&x); }
+
+namespace
+{
+// Both channels through the four-lane tanh at once (the same bits as the
+// clipper's own tanh); one channel through the clipper itself.
+template <int numChannels>
+inline void clip (const SoftClipper& clipper, float* x) noexcept
+{
+    if constexpr (numChannels == 1)
+    {
+        x[0] = clipper.process (x[0]);
+    }
+    else
+    {
+        const auto y = clip4 (clipper, floattanh::F4 { x[0], x[1], 0.0f, 0.0f });
+        x[0] = y[0];
+        x[1] = y[1];
+    }
+}
+} // namespace
+
+template <int numChannels>
+[[gnu::always_inline]] inline void LimiterModel::processFrame (float* x) noexcept
+{
+    constexpr int last = numChannels - 1;
+
     // A non-finite sample is treated as silence.
-    float l = finiteOr (left);
-    float r = finiteOr (right);
+    for (int ch = 0; ch < numChannels; ++ch)
+        x[ch] = finiteOr (x[ch]);
 
     knee = onePole (knee, kneeTarget, settingCoefficient);
     threshold = onePole (threshold, thresholdTarget, settingCoefficient);
     slope = onePole (slope, slopeTarget, settingCoefficient);
 
-    const float h = static_cast<float> (detect (l, r)) - threshold;
+    const float h = static_cast<float> (numChannels == 1 ? detectMono (x[0]) : detect (x[0], x[last])) - threshold;
     levelAboveThreshold = h;
 
-    l = inputClipper.process (l);
-    r = inputClipper.process (r);
+    clip<numChannels> (inputClipper, x);
 
     float overshoot = std::max (h, 0.0f);
     if (knee >= 1.0e-4f)
@@ -240,15 +284,14 @@ void LimiterModel::processSample (float& left, float& right) noexcept
     if (reduction > 0.0f)
     {
         const float gain = std::exp (-reduction * dbToLog);
-        l *= gain;
-        r *= gain;
+        for (int ch = 0; ch < numChannels; ++ch)
+            x[ch] *= gain;
     }
 
-    l = outputClipper.process (l);
-    r = outputClipper.process (r);
+    clip<numChannels> (outputClipper, x);
 
     // Peak stage: catch anything above -0.3 dBFS, hold 5 ms, release 60 ms.
-    const float b = std::max (std::abs (l), std::abs (r));
+    const float b = std::max (std::abs (x[0]), std::abs (x[last]));
     const float c = b > peakCeiling ? 20.0f * std::log10 (std::max (1.0e-6f, b)) + 0.3f : 0.0f;
     if (c >= peakReduction)
     {
@@ -268,11 +311,8 @@ void LimiterModel::processSample (float& left, float& right) noexcept
     if (peakReduction > 0.0f)
     {
         const float gain = std::min (std::exp (-peakReduction * dbToLog), peakCeiling / std::max (1.0e-9f, b));
-        l *= gain;
-        r *= gain;
+        for (int ch = 0; ch < numChannels; ++ch)
+            x[ch] *= gain;
     }
-
-    left = l;
-    right = r;
 }
 } // namespace k76

@@ -26,6 +26,9 @@ public:
 
     void processSample (float& left, float& right) noexcept;
 
+    // One channel, exactly as two equal channels would come out.
+    void processSampleMono (float& x) noexcept;
+
     // dB of level reduction plus dB of peak-stage reduction.
     float getReduction() const noexcept { return reduction + peakReduction; }
     float getLevelReduction() const noexcept { return reduction; }
@@ -36,6 +39,7 @@ public:
 
     // The stereo detector: the smoothed power in dB.
     double detect (float left, float right) noexcept;
+    double detectMono (float x) noexcept;
 
     // The limiter's transfer curve as the interface draws it, in dB, for a
     // ratio slope (ratioTaper of the ratio position): the output level for
@@ -53,6 +57,11 @@ public:
     static constexpr float peakCeiling = 0.966050879f; // -0.3 dBFS
 
 private:
+    template <int numChannels>
+    double detectChannels (const float* input) noexcept;
+    template <int numChannels>
+    void processFrame (float* x) noexcept;
+
     void setReleaseFactor (double releaseMs) noexcept;
     void clearState() noexcept;
 

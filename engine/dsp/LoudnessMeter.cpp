@@ -92,23 +92,8 @@ double LoudnessMeter::loudnessOf (double meanSquare) noexcept
     return meanSquare > 1.0e-12 ? 10.0 * std::log10 (meanSquare) - 0.691 : (double) none;
 }
 
-bool LoudnessMeter::push (float left, float right, int numChannels) noexcept
+bool LoudnessMeter::completeBlock() noexcept
 {
-    // A sample that is not finite counts as silence: it would otherwise stay
-    // in the filters' recursion for good.
-    const double l = std::isfinite (left) ? (double) left : 0.0;
-    const double kl = filterSample (0, l);
-    blockSum += kl * kl;
-    if (numChannels > 1)
-    {
-        const double r = std::isfinite (right) ? (double) right : 0.0;
-        const double kr = filterSample (1, r);
-        blockSum += kr * kr;
-    }
-
-    if (++samplesInBlock < blockSize)
-        return false;
-
     ring[(size_t) ringIndex] = blockSum / blockSize;
     blockSum = 0.0;
     samplesInBlock = 0;
@@ -132,6 +117,31 @@ bool LoudnessMeter::push (float left, float right, int numChannels) noexcept
         integratedLufs = integrated();
     }
     return true;
+}
+
+bool LoudnessMeter::push (float left, float right, int numChannels) noexcept
+{
+    // A sample that is not finite counts as silence: it would otherwise stay
+    // in the filters' recursion for good.
+    const double l = std::isfinite (left) ? (double) left : 0.0;
+    const double kl = filterSample (0, l);
+    blockSum += kl * kl;
+    if (numChannels > 1)
+    {
+        const double r = std::isfinite (right) ? (double) right : 0.0;
+        const double kr = filterSample (1, r);
+        blockSum += kr * kr;
+    }
+    return ++samplesInBlock >= blockSize && completeBlock();
+}
+
+bool LoudnessMeter::pushDualMono (float x) noexcept
+{
+    const double v = std::isfinite (x) ? (double) x : 0.0;
+    const double k = filterSample (0, v);
+    blockSum += k * k;
+    blockSum += k * k;
+    return ++samplesInBlock >= blockSize && completeBlock();
 }
 
 double LoudnessMeter::meanOfLastBlocks (int n) const noexcept

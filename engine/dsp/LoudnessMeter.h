@@ -32,6 +32,10 @@ public:
     // this sample completed a 100 ms block and the values were updated.
     bool push (float left, float right, int numChannels) noexcept;
 
+    // The same sample on both channels, as push (x, x, 2) gives it bit for
+    // bit, with one channel's filters run.
+    bool pushDualMono (float x) noexcept;
+
     // K-weighted sample of a channel (0 or 1); advances that channel's filters.
     double filterSample (int channel, double x) noexcept;
 
@@ -54,6 +58,9 @@ public:
     static double loudnessOf (double meanSquare) noexcept;
 
 private:
+    // Closes the block the last sample completed and updates the values; true.
+    bool completeBlock() noexcept;
+
     struct Biquad
     {
         double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;

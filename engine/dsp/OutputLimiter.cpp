@@ -54,32 +54,46 @@ void OutputLimiter::clearReduction() noexcept
 
 void OutputLimiter::processSample (float& left, float& right, float amount) noexcept
 {
-    processPiece (&left, &right, &amount, 1);
+    processPiece<2> (&left, &right, &amount, 1);
 }
 
 void OutputLimiter::process (float* left, float* right, const float* amount, int numSamples) noexcept
 {
     for (int start = 0; start < numSamples; start += TruePeakHistory::capacity)
-        processPiece (left + start, right + start, amount + start,
-                      std::min (TruePeakHistory::capacity, numSamples - start));
+        processPiece<2> (left + start, right + start, amount + start,
+                         std::min (TruePeakHistory::capacity, numSamples - start));
 }
 
+void OutputLimiter::processMono (float* samples, const float* amount, int numSamples) noexcept
+{
+    for (int start = 0; start < numSamples; start += TruePeakHistory::capacity)
+        processPiece<1> (samples + start, samples + start, amount + start,
+                         std::min (TruePeakHistory::capacity, numSamples - start));
+}
+
+// With one channel, right is left and the right channel's peaks are the left ones.
+template <int numChannels>
 void OutputLimiter::processPiece (float* left, float* right, const float* amount, int numSamples) noexcept
 {
+    constexpr bool stereo = numChannels > 1;
     static_assert (lookAhead <= TruePeakHistory::past, "the delayed frames come from the histories");
     constexpr int group = TruePeakTable::lanes;
 
     leftPeaks.startNextRun();
-    rightPeaks.startNextRun();
     leftPeaks.append (left, numSamples);
-    rightPeaks.append (right, numSamples);
+    if constexpr (stereo)
+    {
+        rightPeaks.startNextRun();
+        rightPeaks.append (right, numSamples);
+    }
     const float* inLeft = leftPeaks.run();
-    const float* inRight = rightPeaks.run();
+    const float* inRight = stereo ? rightPeaks.run() : inLeft;
 
     // The interpolated peaks, a group of frames at a time and only where the
     // limiter needs them.
     alignas (32) float peaksLeft[TruePeakHistory::capacity + group];
-    alignas (32) float peaksRight[TruePeakHistory::capacity + group];
+    alignas (32) float peaksRightStore[stereo ? TruePeakHistory::capacity + group : 1];
+    float* peaksRight = stereo ? peaksRightStore : peaksLeft;
     int measuredUpTo = 0;
 
     for (int i = 0; i < numSamples; ++i)
@@ -94,7 +108,8 @@ void OutputLimiter::processPiece (float* left, float* right, const float* amount
             {
                 const int count = std::min (group, numSamples - i);
                 leftPeaks.peaks (i, count, peaksLeft + i);
-                rightPeaks.peaks (i, count, peaksRight + i);
+                if constexpr (stereo)
+                    rightPeaks.peaks (i, count, peaksRight + i);
                 measuredUpTo = i + count;
             }
             peak = std::max (peaksRight[i], peaksLeft[i]);
@@ -141,7 +156,8 @@ void OutputLimiter::processPiece (float* left, float* right, const float* amount
         }
 
         left[i] = delayedLeft + (clip.process (gainedLeft) - delayedLeft) * a;
-        right[i] = delayedRight + (clip.process (gainedRight) - delayedRight) * a;
+        if constexpr (stereo)
+            right[i] = delayedRight + (clip.process (gainedRight) - delayedRight) * a;
     }
 }
 } // namespace k76

@@ -34,6 +34,10 @@ public:
     // processSample frame by frame.
     void process (float* left, float* right, const float* amount, int numSamples) noexcept;
 
+    // One channel: exactly what process gives for two equal channels (only
+    // the first channel's history runs).
+    void processMono (float* samples, const float* amount, int numSamples) noexcept;
+
     void reset() noexcept;
 
     // Clears the gain reduction, the hold count and the overshoot window but
@@ -51,6 +55,7 @@ private:
 
     // Up to TruePeakHistory::capacity frames at a time; the interpolators'
     // histories are also the look-ahead delay.
+    template <int numChannels>
     void processPiece (float* left, float* right, const float* amount, int numSamples) noexcept;
 
     TruePeakHistory leftPeaks, rightPeaks;

@@ -65,35 +65,4 @@ double SeriesTable::current (double v) const
     return current (v, hint);
 }
 
-double SeriesTable::current (double v, int& hint) const noexcept
-{
-    if (! (v > 0.0)) // NaN gives 0 as well
-        return 0.0;
-
-    constexpr int last = numPoints - 1;
-    if (v <= voltages[0])
-        return v * currents[0] / voltages[0];
-
-    if (v >= voltages[last])
-        return currents[last] + (currents[last] - currents[last - 1]) / (voltages[last] - voltages[last - 1]) * (v - voltages[last]);
-
-    // j: the first tabulated voltage above v (1..last here). Near the hint
-    // a few steps find it; otherwise a binary search does.
-    int j = hint;
-    if (j >= 1 && j <= last && voltages[(size_t) j - 1] <= v)
-    {
-        for (int steps = 0; steps < 4 && voltages[(size_t) j] <= v; ++steps)
-            ++j;
-    }
-    else if (j >= 1 && j <= last)
-    {
-        for (int steps = 0; steps < 4 && voltages[(size_t) j - 1] > v; ++steps)
-            --j;
-    }
-    if (! (j >= 1 && j <= last && voltages[(size_t) j - 1] <= v && v < voltages[(size_t) j]))
-        j = static_cast<int> (std::upper_bound (voltages.begin(), voltages.end(), v) - voltages.begin());
-    hint = j;
-    return between (v, j);
-}
-
 } // namespace k76::DiodeModel

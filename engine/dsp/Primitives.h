@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -47,8 +48,38 @@ public:
 
     // The same value, the search starting from the segment of the previous
     // call (hint, kept by the caller): a detector's voltage moves little
-    // from one call to the next.
-    double current (double voltage, int& hint) const noexcept;
+    // from one call to the next. Inline: a detector steps through it several
+    // times per sample, and a call would spill its state around every step.
+    double current (double v, int& hint) const noexcept
+    {
+        if (! (v > 0.0)) // NaN gives 0 as well
+            return 0.0;
+
+        constexpr int last = numPoints - 1;
+        if (v <= voltages[0])
+            return v * currents[0] / voltages[0];
+
+        if (v >= voltages[last])
+            return currents[last] + (currents[last] - currents[last - 1]) / (voltages[last] - voltages[last - 1]) * (v - voltages[last]);
+
+        // j: the first tabulated voltage above v (1..last here). Near the hint
+        // a few steps find it; otherwise a binary search does.
+        int j = hint;
+        if (j >= 1 && j <= last && voltages[(size_t) j - 1] <= v)
+        {
+            for (int steps = 0; steps < 4 && voltages[(size_t) j] <= v; ++steps)
+                ++j;
+        }
+        else if (j >= 1 && j <= last)
+        {
+            for (int steps = 0; steps < 4 && voltages[(size_t) j - 1] > v; ++steps)
+                --j;
+        }
+        if (! (j >= 1 && j <= last && voltages[(size_t) j - 1] <= v && v < voltages[(size_t) j]))
+            j = static_cast<int> (std::upper_bound (voltages.begin(), voltages.end(), v) - voltages.begin());
+        hint = j;
+        return between (v, j);
+    }
 
     static constexpr int numPoints = 480;
     double voltageAt (int i) const { return voltages[(size_t) i]; }
@@ -115,6 +146,37 @@ struct SvfSection
         ic1eq = 2.0f * bp - ic1eq;
         ic2eq = 2.0f * lp - ic2eq;
         return { bp, lp };
+    }
+
+    // The same step on states kept elsewhere, for several channels side by
+    // side: T is a float or a vector of floats, and every lane does exactly
+    // what tick does.
+    template <typename T>
+    struct LaneOutput
+    {
+        T bp;
+        T lp;
+    };
+    template <typename T>
+    LaneOutput<T> tickLanes (T x, T& s1, T& s2) const noexcept
+    {
+        const T d = x - s2;
+        const T bp = a1 * s1 + a2 * d;
+        const T lp = s2 + a2 * s1 + a3 * d;
+        s1 = 2.0f * bp - s1;
+        s2 = 2.0f * lp - s2;
+        return { bp, lp };
+    }
+
+    // One channel's step on lane 0 of such side-by-side states.
+    template <typename Lanes>
+    LaneOutput<float> tickFirstLane (float x, Lanes& s1, Lanes& s2) const noexcept
+    {
+        float a = s1[0], b = s2[0];
+        const auto o = tickLanes (x, a, b);
+        s1[0] = a;
+        s2[0] = b;
+        return o;
     }
 
     float highPass (float x, Output o) const noexcept { return x - k * o.bp - o.lp; }

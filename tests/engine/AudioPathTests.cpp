@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 using k76test::allStagesOn;
@@ -665,3 +666,121 @@ TEST (AudioPath, CheckingAgainStartsEveryAcxResultOver)
         EXPECT_TRUE (r.acxRunning);
     }
 }
+
+namespace
+{
+// One processor on a mono input and one on a stereo input that carries the
+// same signal on both channels, run side by side with every stage on, the
+// listen, the taps and the Stage View feed switched on, a stage-order change,
+// stages switched off and on, and a bypass ramp on the way: the mono bus runs its units on one channel,
+// and must give what the stereo input gives with the same bits.
+struct MonoCase
+{
+    const char* name;
+    juce::AudioChannelSet monoOutput;
+    bool loudness;
+};
+
+void PrintTo (const MonoCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<float> readingsOf (Tessara& p)
+{
+    const auto r = p.readMeterReadings();
+    std::vector<float> v { r.inputPeak[0], r.inputPeak[1], r.inputStagePeak[0], r.inputStagePeak[1], r.outputPeak[0],
+                           r.outputPeak[1], r.clarifyReduction, r.limiterLevel, r.shortTermLufs, r.integratedLufs,
+                           r.riderLufs, r.loudnessGainDb, r.truePeakDbtp, r.measuredSeconds, r.acxRmsDb,
+                           r.acxNoiseFloorDb, r.acxProgress };
+    v.insert (v.end(), std::begin (r.stageReduction), std::end (r.stageReduction));
+    return v;
+}
+
+std::vector<float> drained (k76::AudioTapFifo& tap)
+{
+    std::vector<float> v ((size_t) tap.getNumReady());
+    v.resize ((size_t) tap.read (v.data(), (int) v.size()));
+    return v;
+}
+
+class MonoBus : public ::testing::TestWithParam<MonoCase>
+{
+};
+} // namespace
+
+TEST_P (MonoBus, GivesTheBitsOfTheSameSignalOnBothChannels)
+{
+    const auto& c = GetParam();
+    const int length = 48000 * 3;
+    auto source = testSignal (length, 11);
+    source.applyGainRamp (0, length / 2, length / 2, 1.0f, 6.0f); // into the limiters
+
+    Tessara mono, dual;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.outputBuses.add (c.monoOutput);
+    ASSERT_TRUE (mono.setBusesLayout (layout));
+    for (Tessara* p : { &mono, &dual })
+    {
+        allStagesOn (*p);
+        setParameter (*p, "inputColour", 2.0f);
+        setParameter (*p, "loudnessOn", c.loudness ? 1.0f : 0.0f);
+        setParameter (*p, "deEsserThreshold", -45.0f);
+        p->prepareToPlay (fs, 512);
+        p->setPanelTaps (true);
+        p->setGraphFeed (true);
+        p->startAcxCheck();
+    }
+
+    const int outputs = c.monoOutput.size();
+    juce::MidiBuffer midi;
+    int block = 0;
+    for (int start = 0; start < length; start += 480, ++block)
+    {
+        const int n = std::min (480, length - start);
+        juce::AudioBuffer<float> a (outputs, n), b (2, n);
+        a.clear();
+        a.copyFrom (0, 0, source, 0, start, n);
+        b.copyFrom (0, 0, source, 0, start, n);
+        b.copyFrom (1, 0, source, 0, start, n);
+
+        if (block == 40)
+            for (Tessara* p : { &mono, &dual })
+                p->setStageOrder ({ 4, 2, 0, 3, 1 });
+        if (block == 60 || block == 61 || block == 90)
+            for (Tessara* p : { &mono, &dual })
+                setParameter (*p, block == 90 ? "eqOn" : "compressorOn", block == 61 ? 1.0f : 0.0f);
+        if (block == 120 || block == 150)
+            for (Tessara* p : { &mono, &dual })
+                setParameter (*p, "deEsserListen", block == 120 ? 1.0f : 0.0f);
+        if (block == 200 || block == 230)
+            for (Tessara* p : { &mono, &dual })
+                setParameter (*p, "bypass", block == 200 ? 1.0f : 0.0f);
+
+        mono.processBlock (a, midi);
+        dual.processBlock (b, midi);
+        for (int ch = 0; ch < outputs; ++ch)
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (std::memcmp (a.getReadPointer (ch) + i, b.getReadPointer (ch) + i, sizeof (float)), 0)
+                    << "channel " << ch << " at " << start + i;
+        if (outputs == 2)
+        {
+            ASSERT_EQ (std::memcmp (b.getReadPointer (0), b.getReadPointer (1), sizeof (float) * (size_t) n), 0);
+        }
+
+        if (block % 10 == 0)
+        {
+            EXPECT_EQ (readingsOf (mono), readingsOf (dual)) << "block " << block;
+            EXPECT_EQ (drained (mono.getEqTap()), drained (dual.getEqTap()));
+            EXPECT_EQ (drained (mono.getDeEsserTap()), drained (dual.getDeEsserTap()));
+            EXPECT_EQ (drained (mono.getGraphInputTap()), drained (dual.getGraphInputTap()));
+            EXPECT_EQ (drained (mono.getGraphOutputTap()), drained (dual.getGraphOutputTap()));
+        }
+    }
+}
+
+// With loudness on, a mono output is measured as one channel and a stereo
+// one as two, so only a stereo output meets the stereo input there.
+INSTANTIATE_TEST_SUITE_P (Layouts, MonoBus,
+                          ::testing::Values (MonoCase { "MonoToStereo", juce::AudioChannelSet::stereo(), true },
+                                             MonoCase { "MonoToStereoLoudnessOff", juce::AudioChannelSet::stereo(), false },
+                                             MonoCase { "MonoToMonoLoudnessOff", juce::AudioChannelSet::mono(), false }),
+                          [] (const auto& test) { return std::string (test.param.name); });

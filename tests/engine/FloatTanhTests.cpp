@@ -72,3 +72,37 @@ TEST (FloatTanh, SameBitsAsTheLibraryAroundEveryBranch)
     patterns.resize (patterns.size() / 4 * 4);
     EXPECT_EQ (countMismatches (patterns), 0);
 }
+
+// The clipper on four lanes against SoftClipper::process, for clippers of
+// the shapes the units use (a knee 1 dB under the limit, the limiter's
+// output clipper, a narrow 0.2 dB span): the same bits over a sweep of all
+// floats, and around each knee and limit.
+TEST (FloatTanh, ClipperOnLanesGivesTheScalarClippersBits)
+{
+    const k76::SoftClipper clippers[] = { { 1.74f, 1.55f }, { 1.25892541f, 1.12201845f }, { 0.87096358f, 0.85113806f } };
+    for (const auto& clip : clippers)
+    {
+        std::vector<std::uint32_t> patterns;
+        for (std::uint64_t b = 0; b < (1ull << 32); b += 1021)
+            patterns.push_back ((std::uint32_t) b);
+        for (float edge : { clip.knee, clip.limit, 2.0f * clip.limit - clip.knee })
+        {
+            std::uint32_t b;
+            std::memcpy (&b, &edge, sizeof b);
+            for (std::uint32_t d = 0; d < 4096; ++d)
+                for (std::uint32_t sign : { 0u, 0x80000000u })
+                    patterns.push_back ((b - 2048 + d) | sign);
+        }
+        int mismatches = 0;
+        for (size_t i = 0; i + 4 <= patterns.size(); i += 4)
+        {
+            const k76::floattanh::F4 x { fromBits (patterns[i]), fromBits (patterns[i + 1]), fromBits (patterns[i + 2]),
+                                         fromBits (patterns[i + 3]) };
+            const auto y = k76::clip4 (clip, x);
+            for (int lane = 0; lane < 4; ++lane)
+                if (! sameResult (y[lane], clip.process (x[lane])))
+                    ++mismatches;
+        }
+        EXPECT_EQ (mismatches, 0) << clip.limit;
+    }
+}
