@@ -34,10 +34,19 @@ TEST_F (PartHost, EachEditorOpensAtItsNaturalSizeAndShowsItsStage)
             HostWindow window (*editor, { 40, 40 });
             runWithSpeech (*plugin, speech, 1500);
 
+            // A loaded machine may show the window a moment later than the
+            // speech ends: the picture is taken again until it is drawn.
             const auto png = screenshotFile ("editor-" + juce::String (build.name).removeCharacters (" ") + ".png");
-            ASSERT_TRUE (grab (window, png)) << "ImageMagick's import is needed";
-            const auto image = juce::ImageFileFormat::loadFrom (png);
-            ASSERT_TRUE (image.isValid());
+            juce::Image image;
+            for (int attempt = 0; attempt < 20; ++attempt)
+            {
+                ASSERT_TRUE (grab (window, png)) << "ImageMagick's import is needed";
+                image = juce::ImageFileFormat::loadFrom (png);
+                ASSERT_TRUE (image.isValid());
+                if (argbAt (image, 4, 300) == 0xff0f1012u)
+                    break;
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
+            }
             EXPECT_EQ (image.getWidth(), build.contentWidth);
             EXPECT_EQ (image.getHeight(), 672);
 
