@@ -9,7 +9,8 @@
 # assertion, no leaked object, no sanitizer report.
 #   scripts/random-input.sh [seconds] [seed]     default 90 seconds, seed 1
 # The same seed gives the same actions. The program's output is kept in
-# build-ui-asan/random-input.log.
+# build-ui-asan/random-input.log, a picture of the screen at the end in
+# build-ui-asan/random-input.png.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -73,11 +74,15 @@ point() {
   px=$((wx + RANDOM % ww))
   py=$((wy + top + RANDOM % (wh - top)))
 }
-# A point of the editor given from its bottom-right corner (the view and zoom
-# buttons sit there in both views), in editor pixels at the current zoom.
-corner() {
-  px=$((wx + ww - $1))
-  py=$((wy + wh - $2))
+# A point of the editor given in its own pixels at 100 % (the FULL view is
+# 1488 x 632, the SLIM view 1420 x 150; the zoom scales both), in screen
+# coordinates. The editor fills the window's width and sits at its bottom.
+slim() { ((ww > 5 * (wh - top))); }
+at() {
+  local natW=1488 natH=632
+  if slim; then natW=1420 natH=150; fi
+  px=$((wx + $1 * ww / natW))
+  py=$((wy + wh - natH * ww / natW + $2 * ww / natW))
 }
 click() {
   xdotool mousemove "$1" "$2" mousedown 1
@@ -117,15 +122,12 @@ while ((SECONDS < end)); do
     xdotool key $( ((RANDOM % 2)) && echo Return || echo Escape)
   elif ((roll < 82)); then
     # The view buttons (FULL, SLIM, STAGE), wherever the current view has them.
-    if ((ww > 2 * wh)); then
-      corner $((212 - 52 * (RANDOM % 3))) 20
-    else
-      corner $((163 - 43 * (RANDOM % 3))) $((wh - top - 129))
-    fi
+    pick=$((RANDOM % 3))
+    if slim; then at $((99 + 43 * pick)) 129; else at $((1276 + 52 * pick)) 612; fi
     click "$px" "$py"
   elif ((roll < 87)); then
     # The zoom menu, then one of its items or Escape.
-    if ((ww > 2 * wh)); then corner 48 20; else corner 30 $((wh - top - 129)); fi
+    if slim; then at 232 129; else at 1440 612; fi
     click "$px" "$py"
     sleep 0.3
     if ((RANDOM % 4)); then
@@ -137,11 +139,7 @@ while ((SECONDS < end)); do
     fi
   elif ((roll < 93)); then
     # A preset save: the preset bar's save button, a name, Return.
-    if ((ww > 2 * wh)); then
-      px=$((wx + ww / 2 + 150)) py=$((wy + top + 29))
-    else
-      px=$((wx + 240)) py=$((wy + top + 75))
-    fi
+    if slim; then at 242 75; else at 897 29; fi
     click "$px" "$py"
     sleep 0.3
     xdotool type --delay 40 "${words[RANDOM % ${#words[@]}]} $actions"
@@ -156,22 +154,40 @@ while ((SECONDS < end)); do
   sleep 0.0$((2 + RANDOM % 8))
 done
 echo "random-input: $actions actions in $seconds s"
+# A picture of the screen as the run left it, beside the log.
+import -window root "${log%.log}.png" 2>/dev/null || true
+find "$HOME" -type f | sed "s|^$HOME/|random-input: file written: |"
 
 if ! kill -0 "$pid" 2>/dev/null; then
   wait "$pid"
   echo "random-input: the program ended by itself (status $?)" >&2
   exit 1
 fi
-# Menus and dialogs closed first, then the window manager's close.
-xdotool key Escape key Escape
-sleep 0.5
-wmctrl -i -c "$window"
-for _ in $(seq 1 600); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
+# Menus and dialogs closed first (a modal dialog, such as the preset name's,
+# holds off the window's close, as on any desktop), then the window
+# manager's close; a few rounds, for a menu the last action left opening.
+for _ in 1 2 3 4 5 6; do
+  # A click on the bare desktop closes open menus; the main window in front
+  # hands the keyboard to a dialog it has; Escape cancels that.
+  xdotool mousemove 2 2 mousedown 1
+  sleep 0.09
+  xdotool mouseup 1
+  sleep 0.3
+  xdotool windowactivate --sync "$window" 2>/dev/null
+  sleep 0.3
+  xdotool key Escape
+  sleep 0.3
+  xdotool key Escape
+  sleep 0.3
+  wmctrl -i -c "$window" 2>/dev/null
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break 2
+    sleep 0.1
+  done
 done
 if kill -0 "$pid" 2>/dev/null; then
-  echo "random-input: the program did not quit within 60 s of its window's close" >&2
+  echo "random-input: the program did not quit after its window's close" >&2
+  import -window root "${log%.log}.png" 2>/dev/null || true
   kill "$pid"
   wait "$pid"
   exit 1
