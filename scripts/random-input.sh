@@ -40,8 +40,12 @@ set -u
 program=$1 seconds=$2 seed=$3 log=$4
 export HOME=$SCRATCH/home XDG_CONFIG_HOME=$SCRATCH/home/.config XDG_DATA_HOME=$SCRATCH/home/.local/share
 export PATH=$SCRATCH/bin:$PATH
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$SUPPRESSIONS
+# Full stacks at every allocation: the one leak suppressed in JUCE is only
+# recognised by a frame below an unloaded library, which the fast unwinder
+# cannot pass.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$SUPPRESSIONS/ubsan.supp
+export LSAN_OPTIONS=suppressions=$SUPPRESSIONS/lsan.supp
 "$program" >"$log" 2>&1 &
 pid=$!
 
@@ -131,7 +135,10 @@ while ((SECONDS < end)); do
     click "$px" "$py"
     sleep 0.3
     if ((RANDOM % 4)); then
-      xdotool mousemove_relative -- $((RANDOM % 60 - 30)) $((RANDOM % 160 - 80))
+      # An item near the button, never up in JUCE's own title bar.
+      py=$((py + RANDOM % 160 - 80))
+      ((py < wy + top + 4)) && py=$((wy + top + 4))
+      xdotool mousemove $((px + RANDOM % 60 - 30)) "$py"
       sleep 0.1
       xdotool mousedown 1; sleep 0.09; xdotool mouseup 1
     else
@@ -173,12 +180,12 @@ for _ in 1 2 3 4 5 6; do
   sleep 0.09
   xdotool mouseup 1
   sleep 0.3
-  xdotool windowactivate --sync "$window" 2>/dev/null
-  sleep 0.3
-  xdotool key Escape
-  sleep 0.3
-  xdotool key Escape
-  sleep 0.3
+  # The program's other windows (dialogs, the Stage View) get the window
+  # manager's close first: a dialog takes it as its cancel.
+  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    [ "$w" != "$window" ] && wmctrl -i -c "$w" 2>/dev/null
+  done
+  sleep 0.5
   wmctrl -i -c "$window" 2>/dev/null
   for _ in $(seq 1 100); do
     kill -0 "$pid" 2>/dev/null || break 2
@@ -196,7 +203,7 @@ wait "$pid"
 DRIVE
 
 status=0
-SCRATCH=$scratch SUPPRESSIONS=$here/tests/support/ubsan.supp K76_WINDOW_MANAGER=openbox \
+SCRATCH=$scratch SUPPRESSIONS=$here/tests/support K76_WINDOW_MANAGER=openbox \
   tests/support/own-display.sh bash "$scratch/drive.sh" "$program" "$seconds" "$seed" "$log" || status=$?
 
 if grep -qE 'JUCE Assertion failure|Leaked objects detected|Dangling pointer deletion|runtime error:|ERROR: AddressSanitizer|ERROR: LeakSanitizer' "$log"; then

@@ -12,7 +12,8 @@
 #                                only builds that folder's standalone program
 # Any sanitizer report fails the run, and so does a JUCE assertion or a
 # "Leaked objects detected" in the interface run (the tests' CTest properties).
-# The only suppression is a known fault in JUCE itself: tests/support/ubsan.supp.
+# The only suppressions are known faults in JUCE itself: tests/support/ubsan.supp
+# and tests/support/lsan.supp.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -21,6 +22,7 @@ mode=${1:-engine}
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$here/tests/support/ubsan.supp:${UBSAN_OPTIONS:-}
+export LSAN_OPTIONS=suppressions=$here/tests/support/lsan.supp:${LSAN_OPTIONS:-}
 
 case "$mode" in
   engine)
