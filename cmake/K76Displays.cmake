@@ -7,18 +7,25 @@ function(k76_on_own_display target)
   set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${K76_OWN_DISPLAY})
 endfunction()
 
+# What fails a test whatever its exit status: a JUCE assertion (printed in
+# Debug builds), JUCE's leak detector (at exit, and when a hosted plug-in is
+# unloaded) and any sanitizer report.
+set(K76_FAILURE_OUTPUT "JUCE Assertion failure|Leaked objects detected|Dangling pointer deletion|runtime error:|ERROR: AddressSanitizer|ERROR: LeakSanitizer")
+
 # Registers every test case of a GoogleTest program with CTest. Suites whose
 # name ends in "OnDesktop" need a window manager: they run only where
 # k76_desktop_tests puts them.
 function(k76_discover_tests target label)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "-*OnDesktop.*" PROPERTIES LABELS ${label})
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "-*OnDesktop.*"
+                       PROPERTIES LABELS ${label} FAIL_REGULAR_EXPRESSION "${K76_FAILURE_OUTPUT}")
 endfunction()
 
 # Runs the test cases the filter picks once more on a display with a window
 # manager (openbox), as users run the product, under the name prefix "wm.".
 function(k76_desktop_tests target label filter)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_PREFIX "wm." TEST_FILTER "${filter}"
-                       TEST_LIST ${target}_DESKTOP_TESTS PROPERTIES ENVIRONMENT "K76_WINDOW_MANAGER=openbox")
+                       TEST_LIST ${target}_DESKTOP_TESTS
+                       PROPERTIES ENVIRONMENT "K76_WINDOW_MANAGER=openbox" FAIL_REGULAR_EXPRESSION "${K76_FAILURE_OUTPUT}")
   # gtest_discover_tests flattens a property's list into separate arguments
   # (which breaks the whole set_tests_properties call), so the two labels are
   # set afterwards, from the list of the tests it registered.

@@ -31,6 +31,11 @@ target_compile_definitions(k76_juce_headers INTERFACE
   $<IF:$<CONFIG:DEBUG>,DEBUG=1;_DEBUG=1,NDEBUG=1;_NDEBUG=1>
   LINUX=1
   ${K76_JUCE_OPTIONS})
+# GCC makes the static variables of inline functions (the standard library's
+# among them) unique across the whole process, and the dynamic linker never
+# unloads a module that defines such a symbol: a plug-in could not be unloaded
+# by its host. Hidden symbols need no such uniqueness.
+target_compile_options(k76_juce_headers INTERFACE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
 foreach(module IN LISTS K76_JUCE_MODULES)
   target_compile_definitions(k76_juce_headers INTERFACE JUCE_MODULE_AVAILABLE_${module}=1)
 endforeach()
@@ -40,8 +45,10 @@ add_library(k76_warnings INTERFACE)
 target_link_libraries(k76_warnings INTERFACE juce::juce_recommended_warning_flags)
 
 # Sanitizer builds (CI runs the engine tests once this way). Our own code
-# is instrumented; JUCE's module code is only linked against the runtime,
-# which keeps the sanitizer build quick.
+# (our libraries and the tests) is instrumented; JUCE's module code is only
+# linked against the runtime, which keeps the sanitizer build quick. The
+# instrumenting options stay with our own targets: a plug-in target that
+# compiles JUCE's modules and links our libraries does not inherit them.
 add_library(k76_sanitizers INTERFACE)
 add_library(k76_sanitizer_runtime INTERFACE)
 if(K76_SANITIZE)
@@ -53,6 +60,17 @@ if(K76_TSAN)
   target_link_options(k76_sanitizer_runtime INTERFACE -fsanitize=thread)
 endif()
 target_link_libraries(k76_sanitizers INTERFACE k76_sanitizer_runtime)
+
+# The interface's sanitizer run (scripts/sanitize-ui.sh) instruments JUCE's
+# module code as well, in every copy of it (tests, plug-ins, standalone), so
+# that memory errors and undefined behaviour our code causes inside JUCE show
+# too. Its undefined-behaviour checks stay recoverable, so that the runtime's
+# suppressions file can name a known fault in JUCE; the run halts on any other.
+add_library(k76_juce_sanitizers INTERFACE)
+if(K76_SANITIZE AND K76_SANITIZE_JUCE)
+  target_compile_options(k76_juce_sanitizers INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+endif()
+target_link_libraries(k76_juce_sanitizers INTERFACE k76_sanitizer_runtime)
 
 # Debian's JUCE is de-bundled: juce_audio_formats expects the system's FLAC
 # and Ogg Vorbis libraries and juce_graphics the system's PNG and JPEG
@@ -71,7 +89,7 @@ add_library(k76_juce STATIC)
 target_link_libraries(k76_juce
   PRIVATE
     juce::juce_audio_utils juce::juce_dsp juce::juce_audio_processors
-    juce::juce_gui_extra juce::juce_recommended_config_flags
+    juce::juce_gui_extra juce::juce_recommended_config_flags k76_juce_sanitizers
   PUBLIC
     k76_juce_headers k76_sanitizer_runtime PkgConfig::K76_AUDIO_CODECS)
 # Modal loops let tests drive the message loop (MessageManager::runDispatchLoopUntil).
@@ -88,8 +106,12 @@ target_compile_options(k76_juce PRIVATE -w)
 function(k76_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  # Hidden symbols, as in JUCE's own plug-in code: a plug-in exports only its
+  # entry points, and without symbols of our own that the dynamic linker must
+  # keep unique across the process, a host can really unload it again.
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name}
-    PUBLIC k76_juce_headers k76_sanitizers ${ARG_DEPENDS}
-    PRIVATE k76_warnings juce::juce_recommended_config_flags)
+    PUBLIC k76_juce_headers k76_sanitizer_runtime ${ARG_DEPENDS}
+    PRIVATE k76_sanitizers k76_warnings juce::juce_recommended_config_flags)
 endfunction()

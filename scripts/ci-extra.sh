@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Extra CI steps beside scripts/test.sh, each in its own build folder: the
-# code style check, the engine tests under ASan+UBSan, the audio tap test
-# under ThreadSanitizer, and a fixed run of the saved-state fuzzer (the same
-# inputs every time).
+# code style check, the engine tests under ASan+UBSan, the interface tests in
+# a Debug build under ASan+UBSan (JUCE's assertions and leak detector on),
+# the audio tap test under ThreadSanitizer, and a fixed run of the
+# saved-state fuzzer (the same inputs every time).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -15,6 +16,9 @@ bash scripts/format.sh --check
 
 echo "== engine tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 bash scripts/sanitize.sh
+
+echo "== interface tests in a Debug build under AddressSanitizer and UndefinedBehaviorSanitizer"
+bash scripts/sanitize.sh ui
 
 echo "== audio tap test under ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DK76_TSAN=ON -DK76_BUILD_BENCH=OFF >/dev/null

@@ -1,5 +1,7 @@
 #include "kit/kast/ThemeFonts.h"
 
+#include "kit/qev/UntilShutdown.h"
+
 #include <KastBinaryData.h>
 
 #include <cmath>
@@ -47,8 +49,7 @@ struct Drawings
 
 const Drawings& drawings()
 {
-    static const Drawings d;
-    return d;
+    return qev::UntilShutdown<Drawings>::get();
 }
 
 juce::Rectangle<float> boundsOf (const juce::Drawable& d)
@@ -71,13 +72,13 @@ juce::String ThemeFonts::licenceText()
 
 juce::Font ThemeFonts::condensedFont (float height, int weight)
 {
-    static const CondensedSet set;
+    const auto& set = qev::UntilShutdown<CondensedSet>::get();
     return juce::Font (set.faces[juce::jlimit (0, 2, weight)]).withHeight (height);
 }
 
 juce::Font ThemeFonts::displayFont (float height, int weight)
 {
-    static const DisplaySet set;
+    const auto& set = qev::UntilShutdown<DisplaySet>::get();
     return juce::Font (weight == 1 ? set.extraBold : set.light).withHeight (height);
 }
 

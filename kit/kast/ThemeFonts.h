@@ -6,6 +6,8 @@ namespace kast
 {
 // The product's embedded fonts: IBM Plex Sans Condensed in three weights and
 // Unbounded in two, plus the size-scaled variants of labels and readouts.
+// Each typeface, like the wordmark drawings, is made on first use and shared
+// by every editor of the module until JUCE shuts down (see qev::UntilShutdown).
 struct ThemeFonts
 {
     // 0 Regular, 1 Medium, 2 or more SemiBold.

@@ -1,5 +1,7 @@
 #include "kit/qev/UiFonts.h"
 
+#include "kit/qev/UntilShutdown.h"
+
 #include <QevBinaryData.h>
 
 namespace qev
@@ -22,14 +24,18 @@ struct InterSet
 
 const InterSet& inter()
 {
-    static const InterSet set;
-    return set;
+    return UntilShutdown<InterSet>::get();
 }
 
 struct MonoSet
 {
     juce::Typeface::Ptr regular = load (QevBinaryData::JetBrainsMonoRegular_ttf, QevBinaryData::JetBrainsMonoRegular_ttfSize);
     juce::Typeface::Ptr bold = load (QevBinaryData::JetBrainsMonoBold_ttf, QevBinaryData::JetBrainsMonoBold_ttfSize);
+};
+
+struct DisplayFace
+{
+    juce::Typeface::Ptr michroma = load (QevBinaryData::MichromaRegular_ttf, QevBinaryData::MichromaRegular_ttfSize);
 };
 } // namespace
 
@@ -69,13 +75,12 @@ juce::Font UiFonts::headingFont (float height)
 
 juce::Font UiFonts::monoFont (float height, bool bold)
 {
-    static const MonoSet set;
+    const auto& set = UntilShutdown<MonoSet>::get();
     return juce::Font (bold ? set.bold : set.regular).withHeight (height);
 }
 
 juce::Font UiFonts::displayFont (float height)
 {
-    static const juce::Typeface::Ptr michroma = load (QevBinaryData::MichromaRegular_ttf, QevBinaryData::MichromaRegular_ttfSize);
-    return juce::Font (michroma).withHeight (height);
+    return juce::Font (UntilShutdown<DisplayFace>::get().michroma).withHeight (height);
 }
 } // namespace qev

@@ -5,7 +5,8 @@
 namespace qev
 {
 // The kit's embedded fonts: Inter in four weights, JetBrains Mono in two and
-// Michroma. Each typeface is made once per process on first use.
+// Michroma. Each typeface is made on first use and shared by every editor of
+// the module until JUCE shuts down (see UntilShutdown).
 struct UiFonts
 {
     // 0 Regular, 1 Medium, 2 SemiBold, 3 Bold; anything else Regular.

@@ -16,10 +16,14 @@ protected:
         return juce::File (K76_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName();
     }
 
+    static void TearDownTestSuite() { formats.reset(); }
+
     static void SetUpTestSuite()
     {
-        if (formats.getNumFormats() == 0)
-            formats.addFormat (new juce::VST3PluginFormat());
+        if (formats == nullptr)
+            formats = std::make_unique<juce::AudioPluginFormatManager>();
+        if (formats->getNumFormats() == 0)
+            formats->addFormat (new juce::VST3PluginFormat());
         juce::OwnedArray<juce::PluginDescription> found;
         juce::VST3PluginFormat vst3;
         vst3.findAllTypesForFile (found, bundlePath());
@@ -35,7 +39,7 @@ protected:
     std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 48000.0, int blockSize = 512)
     {
         juce::String error;
-        auto instance = formats.createPluginInstance (description, sampleRate, blockSize, error);
+        auto instance = formats->createPluginInstance (description, sampleRate, blockSize, error);
         EXPECT_NE (instance, nullptr) << error;
         return instance;
     }
@@ -49,7 +53,8 @@ protected:
         return nullptr;
     }
 
-    inline static juce::AudioPluginFormatManager formats;
+    // Made by the first suite and freed after the last, while JUCE still runs.
+    inline static std::unique_ptr<juce::AudioPluginFormatManager> formats;
     inline static juce::PluginDescription description;
 };
 } // namespace k76test

@@ -64,10 +64,14 @@ inline void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoop
 class PartHost : public ::testing::Test
 {
 protected:
+    static void TearDownTestSuite() { formats.reset(); }
+
     static void SetUpTestSuite()
     {
-        if (formats.getNumFormats() == 0)
-            formats.addFormat (new juce::VST3PluginFormat());
+        if (formats == nullptr)
+            formats = std::make_unique<juce::AudioPluginFormatManager>();
+        if (formats->getNumFormats() == 0)
+            formats->addFormat (new juce::VST3PluginFormat());
     }
 
     // The description of the build's bundle; empty when none is found.
@@ -97,11 +101,12 @@ protected:
     static std::unique_ptr<juce::AudioPluginInstance> load (const juce::PluginDescription& d, double rate = 48000.0, int block = 512)
     {
         juce::String error;
-        auto instance = formats.createPluginInstance (d, rate, block, error);
+        auto instance = formats->createPluginInstance (d, rate, block, error);
         EXPECT_NE (instance, nullptr) << error;
         return instance;
     }
 
-    inline static juce::AudioPluginFormatManager formats;
+    // Made by the first suite and freed after the last, while JUCE still runs.
+    inline static std::unique_ptr<juce::AudioPluginFormatManager> formats;
 };
 } // namespace k76test

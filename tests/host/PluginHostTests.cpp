@@ -121,7 +121,7 @@ TEST_F (PluginHost, ListsTheParametersInLayoutOrder)
     {
         const auto& expected = expectedParameters[i];
         EXPECT_EQ (params[i]->getName (100), expected.name) << "parameter " << i + 1;
-        if (juce::String (expected.defaultText).isNotEmpty())
+        if (juce::String (juce::CharPointer_UTF8 (expected.defaultText)).isNotEmpty())
         {
             EXPECT_EQ (params[i]->getText (params[i]->getDefaultValue(), 100), juce::String (juce::CharPointer_UTF8 (expected.defaultText)))
                 << expected.name;

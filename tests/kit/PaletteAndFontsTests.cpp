@@ -81,6 +81,12 @@ TEST (Palette, AlphaFractionRounding)
     for (const auto& c : cases)
     {
         EXPECT_EQ (rule (c.fraction), c.expected) << c.fraction;
+#if JUCE_DEBUG
+        // A Debug build's JUCE asserts on fractions outside 0..1; the
+        // optimised build checks that it limits them.
+        if (c.fraction < 0.0f || c.fraction > 1.0f)
+            continue;
+#endif
         EXPECT_EQ ((int) juce::Colours::white.withAlpha (c.fraction).getAlpha(), c.expected) << c.fraction;
     }
     for (int i = 0; i <= 4000; ++i)

@@ -74,8 +74,13 @@ TEST (ShadowCache, TinyVisibleAreaDrawsNothing)
     kast::ShadowCache cache;
     juce::Image image (juce::Image::ARGB, 100, 100, true);
     juce::Graphics g (image);
-    cache.draw (g, juce::DropShadow (juce::Colours::black, 0, { 0, 0 }), square (-50, -50));
-    cache.draw (g, juce::DropShadow (juce::Colours::black, 0, { 0, 0 }), square (-11, 10)); // 1 pixel wide inside the expanded clip
+    // A radius of 0, set on the fields: JUCE's constructor asserts on it.
+    juce::DropShadow unblurred;
+    unblurred.colour = juce::Colours::black;
+    unblurred.radius = 0;
+    unblurred.offset = { 0, 0 };
+    cache.draw (g, unblurred, square (-50, -50));
+    cache.draw (g, unblurred, square (-11, 10)); // 1 pixel wide inside the expanded clip
     EXPECT_EQ (cache.size(), 0u);
     EXPECT_EQ (cache.getTick(), 0u);
 }

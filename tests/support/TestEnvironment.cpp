@@ -33,11 +33,20 @@ void createWindowManagerAtoms()
         return;
     using OpenDisplay = void* (*) (const char*);
     using InternAtom = unsigned long (*) (void*, const char*, int);
+    using CloseDisplay = int (*) (void*);
     auto openDisplay = reinterpret_cast<OpenDisplay> (::dlsym (x11, "XOpenDisplay"));
     auto internAtom = reinterpret_cast<InternAtom> (::dlsym (x11, "XInternAtom"));
     if (openDisplay == nullptr || internAtom == nullptr)
         return;
-    if (auto* display = openDisplay (nullptr)) // kept open: atoms live while a client is connected
+    // Kept open until the program ends (atoms live while a client is
+    // connected), then closed, so that the leak checker sees nothing left.
+    static void* keptOpen = nullptr;
+    static CloseDisplay closeDisplay = nullptr;
+    closeDisplay = reinterpret_cast<CloseDisplay> (::dlsym (x11, "XCloseDisplay"));
+    keptOpen = openDisplay (nullptr);
+    if (keptOpen != nullptr && closeDisplay != nullptr)
+        std::atexit ([] { closeDisplay (keptOpen); });
+    if (auto* display = keptOpen)
         for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
                             "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_MOTIF_WM_HINTS",
                             "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_ALLOWED_ACTIONS", "_NET_FRAME_EXTENTS", "_NET_WORKAREA" })

@@ -1,0 +1,218 @@
+#!/usr/bin/env bash
+# Drives the standalone program of the interface's sanitizer build (Debug,
+# JUCE's assertions and leak detector on, AddressSanitizer and
+# UndefinedBehaviorSanitizer; see scripts/sanitize.sh) with random input as a
+# person gives it, on a virtual display with a window manager (openbox):
+# clicks, knob drags, wheel turns, typing, the FULL/SLIM view and zoom
+# switches, the Stage View and preset saves. Then it closes the window as the
+# title bar's X does and checks that the program quit cleanly: no JUCE
+# assertion, no leaked object, no sanitizer report.
+#   scripts/random-input.sh [seconds] [seed]     default 90 seconds, seed 1
+# The same seed gives the same actions. The program's output is kept in
+# build-ui-asan/random-input.log, a picture of the screen at the end in
+# build-ui-asan/random-input.png.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
+seconds=${1:-90}
+seed=${2:-1}
+build=${K76_UI_SAN_BUILD_DIR:-build-ui-asan}
+
+bash scripts/setup.sh
+K76_UI_SAN_BUILD_DIR=$build bash scripts/sanitize.sh ui-standalone
+program=$(find "$build/builds/K76_artefacts" -path '*Standalone/K-76' -type f | head -n 1)
+[ -x "$program" ] || { echo "random-input: no standalone program in $build" >&2; exit 1; }
+log="$here/$build/random-input.log"
+
+# A home of its own (settings, presets and the trash stay there), and no
+# desktop programs started on the program's behalf (the presets folder's
+# "reveal" calls xdg-open).
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/bin" "$scratch/home"
+printf '#!/bin/sh\nexit 0\n' >"$scratch/bin/xdg-open"
+chmod +x "$scratch/bin/xdg-open"
+
+cat >"$scratch/drive.sh" <<'DRIVE'
+#!/usr/bin/env bash
+# Runs on the display own-display.sh made: starts the program, acts, closes it.
+set -u
+program=$1 seconds=$2 seed=$3 log=$4
+export HOME=$SCRATCH/home XDG_CONFIG_HOME=$SCRATCH/home/.config XDG_DATA_HOME=$SCRATCH/home/.local/share
+export PATH=$SCRATCH/bin:$PATH
+# Full stacks at every allocation: the one leak suppressed in JUCE is only
+# recognised by a frame below an unloaded library, which the fast unwinder
+# cannot pass.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$SUPPRESSIONS/ubsan.supp
+export LSAN_OPTIONS=suppressions=$SUPPRESSIONS/lsan.supp
+"$program" >"$log" 2>&1 &
+pid=$!
+
+window=
+for _ in $(seq 1 300); do
+  window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | tail -n 1 || true)
+  [ -n "$window" ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$window" ]; then
+  echo "random-input: the program showed no window" >&2
+  kill "$pid" 2>/dev/null
+  wait "$pid"
+  exit 1
+fi
+sleep 2
+
+RANDOM=$seed
+# The program's client area; the title bar that JUCE draws above the editor
+# (with its Options menu, whose file dialogs are not part of this run) is
+# left alone.
+top=30
+geometry() {
+  eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null)"
+  wx=$X wy=$Y ww=$WIDTH wh=$HEIGHT
+}
+# A random point of the editor, in screen coordinates.
+point() {
+  px=$((wx + RANDOM % ww))
+  py=$((wy + top + RANDOM % (wh - top)))
+}
+# A point of the editor given in its own pixels at 100 % (the FULL view is
+# 1488 x 632, the SLIM view 1420 x 150; the zoom scales both), in screen
+# coordinates. The editor fills the window's width and sits at its bottom.
+slim() { ((ww > 5 * (wh - top))); }
+at() {
+  local natW=1488 natH=632
+  if slim; then natW=1420 natH=150; fi
+  px=$((wx + $1 * ww / natW))
+  py=$((wy + wh - natH * ww / natW + $2 * ww / natW))
+}
+click() {
+  xdotool mousemove "$1" "$2" mousedown 1
+  sleep 0.09
+  xdotool mouseup 1
+}
+drag() {
+  xdotool mousemove "$1" "$2" mousedown 1
+  local steps=$((3 + RANDOM % 8)) dx=$((RANDOM % 121 - 60)) dy=$((RANDOM % 121 - 60))
+  for ((s = 1; s <= steps; ++s)); do
+    xdotool mousemove $(($1 + dx * s / steps)) $(($2 + dy * s / steps))
+    sleep 0.02
+  done
+  xdotool mouseup 1
+}
+words=(Take Narration "Chapter 7" Podcast Voice "ACX ready" Warm Bright "a/b" "..." "Über")
+
+end=$((SECONDS + seconds))
+actions=0
+while ((SECONDS < end)); do
+  kill -0 "$pid" 2>/dev/null || break
+  geometry
+  ((ww > 60 && wh > top + 20)) || { sleep 0.2; continue; }
+  roll=$((RANDOM % 100))
+  if ((roll < 35)); then
+    point; click "$px" "$py"
+  elif ((roll < 55)); then
+    point; drag "$px" "$py"
+  elif ((roll < 65)); then
+    point; xdotool mousemove "$px" "$py" click --repeat $((1 + RANDOM % 4)) $((4 + RANDOM % 2))
+  elif ((roll < 70)); then
+    point; xdotool mousemove "$px" "$py" click --repeat 2 --delay 60 1
+  elif ((roll < 76)); then
+    # Typing: into whatever has focus (a preset name, a value box).
+    point; click "$px" "$py"
+    xdotool type --delay 40 "${words[RANDOM % ${#words[@]}]}"
+    xdotool key $( ((RANDOM % 2)) && echo Return || echo Escape)
+  elif ((roll < 82)); then
+    # The view buttons (FULL, SLIM, STAGE), wherever the current view has them.
+    pick=$((RANDOM % 3))
+    if slim; then at $((99 + 43 * pick)) 129; else at $((1276 + 52 * pick)) 612; fi
+    click "$px" "$py"
+  elif ((roll < 87)); then
+    # The zoom menu, then one of its items or Escape.
+    if slim; then at 232 129; else at 1440 612; fi
+    click "$px" "$py"
+    sleep 0.3
+    if ((RANDOM % 4)); then
+      # An item near the button, never up in JUCE's own title bar.
+      py=$((py + RANDOM % 160 - 80))
+      ((py < wy + top + 4)) && py=$((wy + top + 4))
+      xdotool mousemove $((px + RANDOM % 60 - 30)) "$py"
+      sleep 0.1
+      xdotool mousedown 1; sleep 0.09; xdotool mouseup 1
+    else
+      xdotool key Escape
+    fi
+  elif ((roll < 93)); then
+    # A preset save: the preset bar's save button, a name, Return.
+    if slim; then at 242 75; else at 897 29; fi
+    click "$px" "$py"
+    sleep 0.3
+    xdotool type --delay 40 "${words[RANDOM % ${#words[@]}]} $actions"
+    xdotool key Return
+  else
+    xdotool key $(
+      keys=(Escape Tab Up Down Left Right Return space BackSpace Delete)
+      echo "${keys[RANDOM % ${#keys[@]}]}"
+    )
+  fi
+  ((++actions))
+  sleep 0.0$((2 + RANDOM % 8))
+done
+echo "random-input: $actions actions in $seconds s"
+# A picture of the screen as the run left it, beside the log.
+import -window root "${log%.log}.png" 2>/dev/null || true
+find "$HOME" -type f | sed "s|^$HOME/|random-input: file written: |"
+
+if ! kill -0 "$pid" 2>/dev/null; then
+  wait "$pid"
+  echo "random-input: the program ended by itself (status $?)" >&2
+  exit 1
+fi
+# Menus and dialogs closed first (a modal dialog, such as the preset name's,
+# holds off the window's close, as on any desktop), then the window
+# manager's close; a few rounds, for a menu the last action left opening.
+for _ in 1 2 3 4 5 6; do
+  # A click on the bare desktop closes open menus; the main window in front
+  # hands the keyboard to a dialog it has; Escape cancels that.
+  xdotool mousemove 2 2 mousedown 1
+  sleep 0.09
+  xdotool mouseup 1
+  sleep 0.3
+  # The program's other windows (dialogs, the Stage View) get the window
+  # manager's close first: a dialog takes it as its cancel.
+  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    [ "$w" != "$window" ] && wmctrl -i -c "$w" 2>/dev/null
+  done
+  sleep 0.5
+  wmctrl -i -c "$window" 2>/dev/null
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break 2
+    sleep 0.1
+  done
+done
+if kill -0 "$pid" 2>/dev/null; then
+  echo "random-input: the program did not quit after its window's close" >&2
+  import -window root "${log%.log}.png" 2>/dev/null || true
+  kill "$pid"
+  wait "$pid"
+  exit 1
+fi
+wait "$pid"
+DRIVE
+
+status=0
+SCRATCH=$scratch SUPPRESSIONS=$here/tests/support K76_WINDOW_MANAGER=openbox \
+  tests/support/own-display.sh bash "$scratch/drive.sh" "$program" "$seconds" "$seed" "$log" || status=$?
+
+if grep -qE 'JUCE Assertion failure|Leaked objects detected|Dangling pointer deletion|runtime error:|ERROR: AddressSanitizer|ERROR: LeakSanitizer' "$log"; then
+  echo "random-input: the program reported a fault (see $log):" >&2
+  grep -E -A20 'JUCE Assertion failure|Leaked objects detected|Dangling pointer deletion|runtime error:|ERROR: AddressSanitizer|ERROR: LeakSanitizer' "$log" | head -n 60 >&2
+  exit 1
+fi
+if [ "$status" -ne 0 ]; then
+  echo "random-input: failed with status $status (see $log)" >&2
+  exit "$status"
+fi
+echo "random-input: clean exit, no assertion, no leak, no sanitizer report"
