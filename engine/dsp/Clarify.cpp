@@ -13,8 +13,9 @@ namespace
 constexpr std::array<float, ClarifyProcessor::numBands> bandOffsetDb { 21.7f, 18.3f, 16.1f, 13.8f };
 constexpr std::array<float, ClarifyProcessor::numBands> bandWeight { 1.2f, 1.4f, 1.4f, 1.3f };
 
-constexpr float bandDamping = 0.625f; // peak band-pass gain 1.6
-constexpr float bandPeakGain = 1.6f;
+// The cuts' band-pass: its damping is the inverse of its peak gain.
+constexpr float bandPeakGain = (float) ClarifyProcessor::bandPeakGain;
+constexpr float bandDamping = (float) (1.0 / ClarifyProcessor::bandPeakGain);
 constexpr float maxReductionDb = 9.0f;
 constexpr float absoluteThreshold = 3.16227766e-6f; // -55 dBFS in power
 constexpr float relativeThreshold = 3.98107171e-3f; // 24 dB under the peak hold

@@ -46,9 +46,9 @@ public:
         return { sections[0].ic1eq, sections[0].ic2eq, sections[1].ic1eq, sections[1].ic2eq, powers[0], powers[1] };
     }
 
-    static constexpr float damping = 1.3888888f;
-    // The split filter's quality; its damping above is the inverse.
+    // The split filter's quality, and its damping, the inverse.
     static constexpr double splitQuality = 0.72;
+    static constexpr float damping = (float) (1.0 / splitQuality);
 
     // The response in dB at a frequency of the split with the high part
     // turned down by a reduction in dB, around the split frequency.

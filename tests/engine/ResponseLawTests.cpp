@@ -16,9 +16,6 @@ using k76::DeEsser;
 
 TEST (ResponseLaws, DeEsserSplitTurnsDownOnlyTheHighPart)
 {
-    // The law's split is the DSP's: its quality is the inverse of the filter's damping.
-    EXPECT_EQ ((float) (1.0 / DeEsser::splitQuality), DeEsser::damping);
-
     struct Case
     {
         float frequency, reduction, expectedDb, tolerance;
