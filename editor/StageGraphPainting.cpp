@@ -18,7 +18,7 @@ namespace
 using juce::Colour;
 using namespace stageview;
 
-const Colour panel (0xff222328);
+const Colour panel (kast::colours::menuBackground);
 const Colour labelGround (kast::colours::valueBox);
 const Colour outline (kast::colours::boxOutline);
 const Colour backgroundColour (kast::colours::window);

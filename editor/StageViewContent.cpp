@@ -92,7 +92,7 @@ void StageViewContent::paint (juce::Graphics& g)
                 break;
             }
     const auto pill = pillBounds.toFloat().withSizeKeepingCentre ((float) pillBounds.getWidth(), 20.0f);
-    g.setColour (juce::Colour (0xff222328));
+    g.setColour (juce::Colour (kast::colours::menuBackground));
     g.fillRoundedRectangle (pill, 2.0f);
     g.setColour (solo ? entryColour.withAlpha (0.8f) : juce::Colour (kast::colours::boxOutline));
     g.drawRoundedRectangle ({ pill.getX() + 0.5f, pill.getY() + 0.5f, pill.getWidth() - 1.0f, 19.0f }, 2.0f, 1.0f);
@@ -102,7 +102,7 @@ void StageViewContent::paint (juce::Graphics& g)
 
     paintLevelBlock (g, levelBounds);
 
-    g.setColour (juce::Colour (0xff222328));
+    g.setColour (juce::Colour (kast::colours::menuBackground));
     g.fillRoundedRectangle (rowBounds.toFloat(), 2.8f);
     g.setColour (juce::Colour (kast::colours::boxOutline));
     g.drawRoundedRectangle (rowBounds.toFloat().reduced (0.5f), 2.8f, 1.0f);

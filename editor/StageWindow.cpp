@@ -3,6 +3,7 @@
 #include "editor/StageWindowForeground.h"
 
 #include "engine/Tessara.h"
+#include "kit/kast/LookAndFeel.h"
 #include "kit/qev/WindowSettings.h"
 
 namespace
@@ -32,7 +33,7 @@ StageWindow::StageWindow (Tessara& processor, juce::LookAndFeel* look, juce::Com
                           juce::Rectangle<int> editorScreenBounds)
     : juce::DocumentWindow (juce::String (processor.getBuildSettings().pluginName)
                                 + juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 Stage View")),
-                            juce::Colour (0xff0f1012), juce::DocumentWindow::closeButton, false),
+                            juce::Colour (kast::colours::window), juce::DocumentWindow::closeButton, false),
       content (processor)
 {
     owner = ownerComponent;

@@ -68,7 +68,7 @@ VoiceContent::VoiceContent (Tessara& p)
     addAndMakeVisible (bypassButton);
     addAndMakeVisible (stageButton);
 
-    infoStrip.setColours (juce::Colour (0xffe9e5dc), juce::Colour (kast::colours::greyText), juce::Colour (0xff2f3137),
+    infoStrip.setColours (juce::Colour (kast::colours::warmWhite).withAlpha (1.0f), juce::Colour (kast::colours::greyText), juce::Colour (0xff2f3137),
                           juce::Colour (kast::colours::greyText), false);
     infoStrip.repaint();
 

@@ -426,7 +426,7 @@ void LoudnessStrip::paint (juce::Graphics& g)
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0f));
     g.fillRect (1.0f, 40.0f, juce::jmax (w - 2.0f, 0.0f), 1.0f);
 
-    g.setColour (juce::Colour (0xffe9e5dc).withAlpha (on ? 0.92f : 0.4f));
+    g.setColour (juce::Colour (kast::colours::warmWhite).withAlpha (on ? 0.92f : 0.4f));
     kast::drawFittedCaption (g, "LOUDNESS", { 40, 0, juce::jmax (getWidth() - 80, 0), 40 }, juce::Justification::centred);
 
     g.setColour (juce::Colour (grey));

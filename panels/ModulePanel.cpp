@@ -199,7 +199,7 @@ void ModulePanel::paint (juce::Graphics& g)
     }
 
     // Title.
-    g.setColour (juce::Colour (0xffe9e5dc).withAlpha (on ? 0.92f : 0.40f));
+    g.setColour (juce::Colour (kast::colours::warmWhite).withAlpha (on ? 0.92f : 0.40f));
     kast::drawFittedCaption (
         g, title.toUpperCase(),
         { sideMargin + 40, topMargin, juce::jmax (0, juce::jmax (0, contentWidth() - 2 * sideMargin - 72) - 8), headerHeight },
