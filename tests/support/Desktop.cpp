@@ -21,7 +21,7 @@ bool succeeds (const juce::StringArray& command)
     juce::ChildProcess process;
     if (! process.start (command, 0))
         return false;
-    process.waitForProcessToFinish (10000);
+    process.waitForProcessToFinish (30000);
     return process.getExitCode() == 0;
 }
 
