@@ -43,7 +43,8 @@ geometry() {
 
 window=
 for _ in $(seq 1 300); do
-  window=$(xdotool search --name '^K-76$' 2>/dev/null | tail -n 1)
+  # The shown window, not the first one JUCE made and then made again.
+  window=$(xdotool search --onlyvisible --name '^K-76$' 2>/dev/null | tail -n 1)
   [ -n "$window" ] && [ -n "$(geometry "$window")" ] && break
   sleep 0.05
 done
@@ -61,7 +62,7 @@ xdotool mousemove $((left + (1488 - 350) / 2 + 10 + 330 - 16)) $((top + 15 + 14)
 
 dialog=
 for _ in $(seq 1 100); do
-  for candidate in $(xdotool search --name '^Save Preset$' 2>/dev/null); do
+  for candidate in $(xdotool search --onlyvisible --name '^Save Preset$' 2>/dev/null); do
     [ -n "$(geometry "$candidate")" ] && dialog=$candidate
   done
   [ -n "$dialog" ] && break
