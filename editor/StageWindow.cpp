@@ -100,6 +100,15 @@ void StageWindow::settlePlacement()
     auto* peer = getPeer();
     if (! settling || peer == nullptr)
         return;
+    // Before it is seen framed, no person has moved the window and the
+    // manager has not resized it: another size is this program's own
+    // placement (which the manager may yet put at the frame's corner).
+    if (const auto now = getBounds();
+        ! frameKnown && (now.getWidth() != placed.getWidth() || now.getHeight() != placed.getHeight()))
+    {
+        requested = placed = now;
+        keepFrameOnScreen = false;
+    }
     const auto frame = peer->getFrameSizeIfPresent();
     if (! frame)
         return;
