@@ -49,7 +49,25 @@ for _ in $(seq 1 300); do
   sleep 0.05
 done
 [ -n "$window" ] || finish 1 "the standalone opened no window"
-sleep 1.5
+# Where it stands once it has settled: the same over half a second (and,
+# under a window manager, framed), however long a loaded machine takes.
+last= same=0
+for _ in $(seq 1 120); do
+  sleep 0.25
+  # The framework can still make its window anew.
+  found=$(xdotool search --onlyvisible --name '^K-76$' 2>/dev/null | tail -n 1)
+  [ -n "$found" ] && window=$found
+  now="$window $(geometry "$window")"
+  framed=1
+  [ -n "${K76_WINDOW_MANAGER:-}" ] && ! xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && framed=
+  if [ -n "$(geometry "$window")" ] && [ -n "$framed" ] && [ "$now" = "$last" ]; then
+    same=$((same + 1))
+    [ "$same" -ge 2 ] && break
+  else
+    same=0
+  fi
+  last=$now
+done
 read -r x y w h < <(geometry "$window")
 
 # The editor (1488 x 632 at zoom 1) sits at the bottom of the window, with
@@ -61,7 +79,7 @@ top=$((y + h - frame - 632))
 xdotool mousemove $((left + (1488 - 350) / 2 + 10 + 330 - 16)) $((top + 15 + 14)) mousedown 1 sleep 0.09 mouseup 1
 
 dialog=
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   for candidate in $(xdotool search --onlyvisible --name '^Save Preset$' 2>/dev/null); do
     [ -n "$(geometry "$candidate")" ] && dialog=$candidate
   done
@@ -70,6 +88,12 @@ for _ in $(seq 1 100); do
 done
 [ -n "$dialog" ] || finish 1 "no Save Preset dialog opened"
 
+# It gets the keyboard by itself (a loaded window manager may take a while).
+for _ in $(seq 1 300); do
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] && break
+  sleep 0.05
+done
+[ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] || finish 1 "the Save Preset dialog never got the keyboard"
 # As soon as a person sees the selected name: no click into the field first.
 sleep 0.25
 xdotool type --delay 40 "Take 7"
@@ -81,7 +105,7 @@ if [ -n "$pictures" ]; then
 fi
 xdotool key Return
 
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   [ -f "$presets/Take 7.tspreset" ] && break
   sleep 0.05
 done

@@ -147,6 +147,12 @@ std::optional<juce::Rectangle<int>> frameArea (unsigned long window)
     return area;
 }
 
+bool hasKeyboardFocus (unsigned long window)
+{
+    const auto focused = run ({ "xdotool", "getwindowfocus" }).trim();
+    return focused.isNotEmpty() && (unsigned long) focused.getLargeIntValue() == window;
+}
+
 bool activate (unsigned long window)
 {
     return succeeds ({ "wmctrl", "-i", "-a", hex (window) });

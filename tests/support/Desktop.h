@@ -66,6 +66,9 @@ bool windowManagerAsked();
 // The whole window as it stands on the screen: its own area with the frame
 // the window manager drew around it (the area alone while there is none).
 std::optional<juce::Rectangle<int>> frameArea (unsigned long window);
+// True while the X server gives the keyboard's input to this window (a new
+// window gets it from the window manager, in its own time).
+bool hasKeyboardFocus (unsigned long window);
 // Brings a window to the front and gives it the focus, through the window
 // manager (as a click on its task-bar entry does).
 bool activate (unsigned long window);
