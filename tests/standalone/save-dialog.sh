@@ -68,25 +68,32 @@ for _ in $(seq 1 120); do
   fi
   last=$now
 done
-read -r x y w h < <(geometry "$window")
-
 # The editor (1488 x 632 at zoom 1) sits at the bottom of the window, with
 # the same frame left, right and below it. Its preset bar (330 x 28) stands
-# centred in the header at y 15; the Save button is its last 32 pixels.
-frame=$(((w - 1488) / 2))
-left=$((x + frame))
-top=$((y + h - frame - 632))
-xdotool mousemove $((left + (1488 - 350) / 2 + 10 + 330 - 16)) $((top + 15 + 14)) mousedown 1 sleep 0.09 mouseup 1
-
+# centred in the header at y 15; the Save button is its last 32 pixels. A
+# click the loaded program did not take (no dialog after some seconds) is
+# given again, as a person would, at the window's place then.
 dialog=
-for _ in $(seq 1 300); do
-  for candidate in $(xdotool search --onlyvisible --name '^Save Preset$' 2>/dev/null); do
-    [ -n "$(geometry "$candidate")" ] && dialog=$candidate
+clicks=
+for _ in 1 2 3; do
+  found=$(xdotool search --onlyvisible --name '^K-76$' 2>/dev/null | tail -n 1)
+  [ -n "$found" ] && window=$found
+  read -r x y w h < <(geometry "$window")
+  frame=$(((w - 1488) / 2))
+  left=$((x + frame))
+  top=$((y + h - frame - 632))
+  clicks="$clicks ($((left + (1488 - 350) / 2 + 10 + 330 - 16)), $((top + 15 + 14)) in $x $y $w $h)"
+  xdotool mousemove $((left + (1488 - 350) / 2 + 10 + 330 - 16)) $((top + 15 + 14)) mousedown 1 sleep 0.09 mouseup 1
+  for _ in $(seq 1 100); do
+    for candidate in $(xdotool search --onlyvisible --name '^Save Preset$' 2>/dev/null); do
+      [ -n "$(geometry "$candidate")" ] && dialog=$candidate
+    done
+    [ -n "$dialog" ] && break
+    sleep 0.05
   done
   [ -n "$dialog" ] && break
-  sleep 0.05
 done
-[ -n "$dialog" ] || finish 1 "no Save Preset dialog opened"
+[ -n "$dialog" ] || finish 1 "no Save Preset dialog opened after clicks at$clicks"
 
 # It gets the keyboard by itself (a loaded window manager may take a while).
 for _ in $(seq 1 300); do
