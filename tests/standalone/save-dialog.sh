@@ -95,12 +95,13 @@ for _ in 1 2 3; do
 done
 [ -n "$dialog" ] || finish 1 "no Save Preset dialog opened after clicks at$clicks"
 
-# It gets the keyboard by itself (a loaded window manager may take a while).
+# It gets the keyboard by itself; a loaded window manager may take a while
+# to hand it over. (Without one, the X server may report the focus as
+# following the pointer: the typing below decides.)
 for _ in $(seq 1 300); do
   [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] && break
   sleep 0.05
 done
-[ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] || finish 1 "the Save Preset dialog never got the keyboard"
 # As soon as a person sees the selected name: no click into the field first.
 sleep 0.25
 xdotool type --delay 40 "Take 7"
