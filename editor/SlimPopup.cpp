@@ -118,7 +118,8 @@ void Popup::showAt (juce::Rectangle<int> anchor, juce::Component& owner)
 
     addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIgnoresKeyPresses);
     followOwner();
-    settleTicksLeft = 60; // two seconds at most for the window manager to tell its frame
+    settleTicksLeft = settleTicksMost;
+    steadyTicks = 0;
     toFront (true);
     setVisible (true);
     startTimer (33);
@@ -174,18 +175,36 @@ void Popup::settlePlacement()
         // Wherever the window manager put it when it framed it, the popup
         // goes beside the owner's window.
         frameSeen = true;
-        settleTicksLeft = 60; // about two seconds from now
         followOwner();
         return;
     }
     const auto now = getPosition();
     if (now == owner->getScreenPosition() + offsetFromOwner (frame->getTop()))
         return;
+    steadyTicks = 0;
     if (now == lastRequested || now == lastRequested.translated (frame->getLeft(), frame->getTop())
         || now == lastRequested.translated (-frame->getLeft(), -frame->getTop()))
         followOwner();
     else
         settleTicksLeft = 0;
+}
+
+// Beside the owner as the popup believes and as the X server has it.
+bool Popup::standsInPlace() const
+{
+    auto* owner = anchorOwner.get();
+    auto* peer = getPeer();
+    const auto frame = knownFrame (*this);
+    if (owner == nullptr || peer == nullptr || ! frame || ! frameSeen)
+        return false;
+    const auto target = owner->getScreenPosition() + offsetFromOwner (frame->getTop());
+    if (getPosition() != target)
+        return false;
+    int x = 0, y = 0, w = 0, h = 0;
+    if (! stageViewWindowArea (peer->getNativeHandle(), x, y, w, h))
+        return false;
+    const auto physical = juce::Desktop::getInstance().getDisplays().logicalToPhysical (getBounds());
+    return juce::Rectangle<int> (x, y, w, h) == physical;
 }
 
 void Popup::requestClose() { (new PopupCloseMessage (*this))->post(); }
@@ -223,6 +242,9 @@ void Popup::timerCallback()
     {
         --settleTicksLeft;
         settlePlacement();
+        steadyTicks = standsInPlace() ? steadyTicks + 1 : 0;
+        if (steadyTicks >= steadyTicksNeeded)
+            settleTicksLeft = 0;
     }
 
     // The system's own button state: a press anywhere on the desktop counts.

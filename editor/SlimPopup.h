@@ -54,8 +54,15 @@ private:
     int anchorCentre = 0; // relative to the owner's left edge
     bool above = true;
     juce::Point<int> lastRequested;
-    int settleTicksLeft = 0; // polls left to put the popup back in place
+    // Polls left to put the popup back in place: the settling ends once the
+    // popup has stood in place for a while as the X server sees it (the
+    // window manager has done all it was asked), on someone's move, or,
+    // however slow the manager, at the latest after many seconds.
+    int settleTicksLeft = 0;
+    int steadyTicks = 0;
+    static constexpr int steadyTicksNeeded = 20, settleTicksMost = 600;
     bool frameSeen = false;
+    bool standsInPlace() const;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Popup)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Popup)

@@ -54,10 +54,13 @@ StageWindow::StageWindow (Tessara& processor, juce::LookAndFeel* look, juce::Com
     shownBounds = placed;
 
     settling = stageViewWindowManagerRunning();
+    settleTicksLeft = settleTicksMost;
     addToDesktop (getDesktopWindowStyleFlags());
     setVisible (true);
     settlePlacement();
 
+    // A window kept on top is a new window to the window system (the
+    // framework makes one anew), which a manager frames and places anew.
     onTop = true;
     setAlwaysOnTop (true);
     startTimer (250);
@@ -98,6 +101,15 @@ void StageWindow::settlePlacement()
     auto* peer = getPeer();
     if (! settling || peer == nullptr)
         return;
+    // Before it is seen framed, no person has moved the window and the
+    // manager has not resized it: another size is this program's own
+    // placement (which the manager may yet put at the frame's corner).
+    if (const auto now = getBounds();
+        ! frameKnown && (now.getWidth() != placed.getWidth() || now.getHeight() != placed.getHeight()))
+    {
+        requested = placed = now;
+        keepFrameOnScreen = false;
+    }
     const auto frame = peer->getFrameSizeIfPresent();
     if (! frame)
         return;
@@ -121,13 +133,50 @@ void StageWindow::settlePlacement()
     if (! frameKnown)
     {
         frameKnown = true;
-        settleTicksLeft = 8;
+        settleTicksLeft = settleTicksMost;
         if (keepFrameOnScreen)
             if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (placed))
                 placed = fitWithFrame (placed, *frame, display->userArea);
     }
     if (now != placed)
+    {
+        steadyTicks = 0;
         setBounds (placed);
+    }
+}
+
+// In place as the window believes and as the X server has it: the manager
+// has carried out every request so far, so no late move of its own is due.
+bool StageWindow::standsWherePlaced() const
+{
+    auto* peer = getPeer();
+    if (peer == nullptr || ! frameKnown || ! peer->getFrameSizeIfPresent() || getBounds() != placed)
+        return false;
+    int x = 0, y = 0, w = 0, h = 0;
+    if (! stageViewWindowArea (peer->getNativeHandle(), x, y, w, h))
+        return false;
+    const auto physical = juce::Desktop::getInstance().getDisplays().logicalToPhysical (placed);
+    return juce::Rectangle<int> (x, y, w, h) == physical;
+}
+
+// The framework gives the window a new window of the window system when it
+// changes its keep-on-top state; the manager places that one at its frame's
+// corner again, which the settling puts right.
+void StageWindow::settleAgainIfWindowChanged (void* windowBefore, juce::Rectangle<int> boundsBefore)
+{
+    auto* peer = getPeer();
+    if (peer == nullptr || peer->getNativeHandle() == windowBefore || ! stageViewWindowManagerRunning())
+        return;
+    if (! settling)
+    {
+        requested = placed = boundsBefore;
+        frameKnown = true; // its size and place are the user's now, not to be fitted
+        keepFrameOnScreen = false;
+        settling = true;
+    }
+    steadyTicks = 0;
+    settleTicksLeft = settleTicksMost;
+    settlePlacement();
 }
 
 void StageWindow::resized()
@@ -162,16 +211,20 @@ void StageWindow::timerCallback()
     if (settling)
     {
         settlePlacement();
-        // About two seconds after the frame is known, or without it
-        // (a window manager that never tells its frame).
-        if (--settleTicksLeft <= 0)
+        steadyTicks = standsWherePlaced() ? steadyTicks + 1 : 0;
+        // The cap is for a window manager that never tells its frame.
+        if (steadyTicks >= steadyTicksNeeded || --settleTicksLeft <= 0)
             settling = false;
     }
 
     if (const bool wantOnTop = isProcessInFront(); wantOnTop != onTop)
     {
+        auto* peer = getPeer();
+        void* const windowBefore = peer != nullptr ? peer->getNativeHandle() : nullptr;
+        const auto boundsBefore = settling ? placed : shownBounds;
         onTop = wantOnTop;
         setAlwaysOnTop (wantOnTop);
+        settleAgainIfWindowChanged (windowBefore, boundsBefore);
     }
     wakeWindowEvents(); // the foreground query took in the window system's events
 

@@ -61,6 +61,8 @@ private:
     void storeBounds();
     void settlePlacement();
     void noteBounds();
+    bool standsWherePlaced() const;
+    void settleAgainIfWindowChanged (void* windowBefore, juce::Rectangle<int> boundsBefore);
 
     StageViewContent content;
     juce::WeakReference<juce::Component> owner;
@@ -70,12 +72,17 @@ private:
     // Where the window's own area goes. Until a window manager has told the
     // frame it draws, the first request puts the frame's corner there instead
     // and the area stands lower and further right; while settling, the window
-    // is put back where it belongs whenever it is seen there.
+    // is put back where it belongs whenever it is seen there. The settling
+    // ends once the window has stood in place for a few ticks as the X server
+    // sees it (the manager has done all it was asked), or on a move of
+    // anyone else's (a drag by the title bar).
     juce::Rectangle<int> requested, placed;
     bool keepFrameOnScreen = false; // placed beside the editor, not restored
     bool settling = false;
     bool frameKnown = false;
-    int settleTicksLeft = 8;
+    int steadyTicks = 0; // ticks in a row the window stood in place
+    int settleTicksLeft = 0; // however slow the manager, it has long done by then
+    static constexpr int steadyTicksNeeded = 3, settleTicksMost = 80;
     juce::Rectangle<int> shownBounds; // while the window was visible
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StageWindow)

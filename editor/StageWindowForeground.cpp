@@ -96,6 +96,29 @@ bool stageViewWindowManagerRunning()
     return check.has_value() && *check != 0;
 }
 
+bool stageViewWindowArea (void* nativeWindow, int& x, int& y, int& width, int& height)
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    ::Display* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr || nativeWindow == nullptr)
+        return false;
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    ScopedErrorsIgnored ignored (display);
+    auto& xs = *juce::X11Symbols::getInstance();
+    const auto window = (::Window) reinterpret_cast<juce::pointer_sized_uint> (nativeWindow);
+    ::Window root = 0, child = 0;
+    int wx = 0, wy = 0;
+    unsigned int ww = 0, wh = 0, border = 0, depth = 0;
+    if (! xs.xGetGeometry (display, (::Drawable) window, &root, &wx, &wy, &ww, &wh, &border, &depth))
+        return false;
+    if (! xs.xTranslateCoordinates (display, window, root, 0, 0, &x, &y, &child))
+        return false;
+    width = (int) ww;
+    height = (int) wh;
+    return true;
+}
+
 void wakeWindowEvents()
 {
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();

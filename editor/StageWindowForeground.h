@@ -9,6 +9,11 @@ bool stageViewProcessInFront();
 // may move them once they are shown).
 bool stageViewWindowManagerRunning();
 
+// Where the X server has a window's own area now (screen pixels, top-left
+// corner and size), whatever its program last heard of it; false when the
+// window cannot be asked.
+bool stageViewWindowArea (void* nativeWindow, int& x, int& y, int& width, int& height);
+
 // The framework reads the window system's events only when new ones arrive
 // on its connection; events that a round trip of ours (or of the framework,
 // such as the mouse-button poll) has already taken in wait until the next

@@ -194,8 +194,14 @@ TEST_F (StageWindowOnDesktop, OnTopOnlyWhileThisProcessIsInFront)
     EXPECT_TRUE (window->isAlwaysOnTop());
     other.kill();
 
-    // Through all this the window stayed where it was.
-    desktop::pump (1500);
+    // Through all this the window stayed where it was. Each change of the
+    // keep-on-top state gives it a new window of the window system, which the
+    // manager frames anew, in its own time.
+    EXPECT_TRUE (desktop::waitUntil ([&] {
+        const auto now = desktop::windowOf (*window);
+        return desktop::frameExtents (now).has_value() && desktop::clientArea (now) == where && window->getBounds() == where;
+    })) << desktop::clientArea (desktop::windowOf (*window)).value_or (Rect()).toString();
+    desktop::pump (600); // nothing moves any more, nothing is stored any more
     const auto now = desktop::windowOf (*window);
     EXPECT_EQ (desktop::clientArea (now).value_or (Rect()), where);
     EXPECT_EQ (window->getBounds(), where);

@@ -3,6 +3,7 @@
 #include "editor/StageWindow.h"
 #include "editor/VoiceContent.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/Desktop.h"
 
 using namespace edtest;
 
@@ -252,6 +253,18 @@ TEST_F (Solo, AnUnknownIdSetsNothingForItself)
     EXPECT_TRUE (rig.log.allChangesInsideGestures());
 }
 
+namespace
+{
+// Runs the message loop until every message posted so far has been
+// delivered (they arrive in order), however slow the machine.
+bool messagesPosted()
+{
+    auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return desktop::waitUntil ([delivered] { return *delivered; });
+}
+} // namespace
+
 TEST (StageButton, OpensAndClosesTheStageView)
 {
     Rig rig;
@@ -271,7 +284,7 @@ TEST (StageButton, OpensAndClosesTheStageView)
     ASSERT_NE (window, nullptr);
     window->closeButtonPressed();
     EXPECT_FALSE (window->isVisible());
-    kittest::pumpMessages (50);
+    EXPECT_TRUE (messagesPosted());
     EXPECT_EQ (content.stageWindow, nullptr);
     EXPECT_FALSE (content.stageButton.getToggleState());
 
@@ -291,7 +304,7 @@ TEST (StageButton, TheDeferredCloseClosesOnlyTheWindowItWasPostedFor)
     content.stageWindowClosedByUser();
     ASSERT_NE (content.stageWindow, nullptr);
     EXPECT_FALSE (content.stageWindow->isVisible());
-    kittest::pumpMessages (50);
+    EXPECT_TRUE (messagesPosted());
     EXPECT_EQ (content.stageWindow, nullptr);
 
     // Closed by the user, then STAGE pressed before the message arrives: the
@@ -303,7 +316,7 @@ TEST (StageButton, TheDeferredCloseClosesOnlyTheWindowItWasPostedFor)
     EXPECT_EQ (content.stageWindow, nullptr);
     EXPECT_FALSE (content.stageButton.getToggleState());
     content.stageWindow = std::make_unique<juce::Component>();
-    kittest::pumpMessages (50);
+    EXPECT_TRUE (messagesPosted());
     EXPECT_NE (content.stageWindow, nullptr);
 
     // A message for a content that is gone does nothing.
@@ -312,5 +325,5 @@ TEST (StageButton, TheDeferredCloseClosesOnlyTheWindowItWasPostedFor)
         gone->stageWindow = std::make_unique<juce::Component>();
         gone->stageWindowClosedByUser();
     }
-    kittest::pumpMessages (50);
+    EXPECT_TRUE (messagesPosted());
 }

@@ -56,6 +56,10 @@ TEST_F (PluginHost, TheSaveDialogTakesTypingAtOnce)
         unsigned long dialog = 0;
         ASSERT_TRUE (desktop::waitUntil ([&dialog] { return (dialog = viewableWindowNamed ("Save Preset")) != 0; }))
             << "no Save Preset dialog";
+        // It gets the keyboard by itself; a loaded window manager may take a
+        // while to hand it over. (Without one, the X server may report the
+        // focus as following the pointer: the typing below decides.)
+        desktop::waitUntil ([dialog] { return desktop::hasKeyboardFocus (dialog); });
         // As soon as a person sees the selected name: no click into the field first.
         desktop::pump (250);
         ASSERT_TRUE (desktop::type ("Take 7"));

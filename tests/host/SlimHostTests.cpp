@@ -67,11 +67,26 @@ TEST_F (PluginHost, EditorOpensInTheSlimViewAndAHeaderOpensThePopup)
         // 6 pixels above the window, centred on the tile.
         const juce::Rectangle<int> above (origin.x + 702 + 89 - 90, origin.y - 6 - 536, 180, 536);
         const auto area = above.getUnion (window.getScreenBounds()).expanded (20, 10);
-        const auto withPopup = screenshotFile ("editor-slim-popup.png");
-        ASSERT_TRUE (grab (area, withPopup));
-        const auto picture = juce::ImageFileFormat::loadFrom (withPopup);
-        ASSERT_TRUE (picture.isValid());
         const auto inPicture = [&] (juce::Point<int> screen) { return screen - area.getPosition(); };
+        // Pictures until the screen shows what is asked for: a loaded window
+        // manager may take seconds to show or take away a window.
+        const auto pictureUntil = [&] (const juce::File& png, bool blackAbove) {
+            juce::Image picture;
+            for (int tries = 0; tries < 30; ++tries)
+            {
+                if (tries > 0)
+                    runWithSpeech (*plugin, speech, 500, position);
+                if (! grab (area, png))
+                    continue;
+                picture = juce::ImageFileFormat::loadFrom (png);
+                if (picture.isValid() && isBlack (picture, inPicture (above.getCentre())) == blackAbove)
+                    break;
+            }
+            return picture;
+        };
+        const auto withPopup = screenshotFile ("editor-slim-popup.png");
+        const auto picture = pictureUntil (withPopup, false);
+        ASSERT_TRUE (picture.isValid());
         EXPECT_FALSE (isBlack (picture, inPicture (above.getCentre()))) << "no popup above the compressor tile";
         EXPECT_TRUE (isBlack (picture, inPicture ({ above.getX() - 15, above.getCentreY() }))); // the bare display beside it
 
@@ -79,8 +94,9 @@ TEST_F (PluginHost, EditorOpensInTheSlimViewAndAHeaderOpensThePopup)
         ASSERT_TRUE (clickOnScreen (origin + juce::Point<int> (702 + 60, 14 + 12)));
         runWithSpeech (*plugin, speech, 500, position);
         const auto closed = screenshotFile ("editor-slim-closed.png");
-        ASSERT_TRUE (grab (area, closed));
-        EXPECT_TRUE (isBlack (juce::ImageFileFormat::loadFrom (closed), inPicture (above.getCentre())));
+        const auto withoutPopup = pictureUntil (closed, true);
+        ASSERT_TRUE (withoutPopup.isValid());
+        EXPECT_TRUE (isBlack (withoutPopup, inPicture (above.getCentre())));
         closed.deleteFile();
 
         // The clicks gave the plug-in's window the keyboard focus: the editor

@@ -43,32 +43,65 @@ geometry() {
 
 window=
 for _ in $(seq 1 300); do
-  window=$(xdotool search --name '^K-76$' 2>/dev/null | tail -n 1)
+  # The shown window, not the first one JUCE made and then made again.
+  window=$(xdotool search --onlyvisible --name '^K-76$' 2>/dev/null | tail -n 1)
   [ -n "$window" ] && [ -n "$(geometry "$window")" ] && break
   sleep 0.05
 done
 [ -n "$window" ] || finish 1 "the standalone opened no window"
-sleep 1.5
-read -r x y w h < <(geometry "$window")
-
+# Where it stands once it has settled: the same over half a second (and,
+# under a window manager, framed), however long a loaded machine takes.
+last= same=0
+for _ in $(seq 1 120); do
+  sleep 0.25
+  # The framework can still make its window anew.
+  found=$(xdotool search --onlyvisible --name '^K-76$' 2>/dev/null | tail -n 1)
+  [ -n "$found" ] && window=$found
+  now="$window $(geometry "$window")"
+  framed=1
+  [ -n "${K76_WINDOW_MANAGER:-}" ] && ! xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && framed=
+  if [ -n "$(geometry "$window")" ] && [ -n "$framed" ] && [ "$now" = "$last" ]; then
+    same=$((same + 1))
+    [ "$same" -ge 2 ] && break
+  else
+    same=0
+  fi
+  last=$now
+done
 # The editor (1488 x 632 at zoom 1) sits at the bottom of the window, with
 # the same frame left, right and below it. Its preset bar (330 x 28) stands
-# centred in the header at y 15; the Save button is its last 32 pixels.
-frame=$(((w - 1488) / 2))
-left=$((x + frame))
-top=$((y + h - frame - 632))
-xdotool mousemove $((left + (1488 - 350) / 2 + 10 + 330 - 16)) $((top + 15 + 14)) mousedown 1 sleep 0.09 mouseup 1
-
+# centred in the header at y 15; the Save button is its last 32 pixels. A
+# click the loaded program did not take (no dialog after some seconds) is
+# given again, as a person would, at the window's place then.
 dialog=
-for _ in $(seq 1 100); do
-  for candidate in $(xdotool search --name '^Save Preset$' 2>/dev/null); do
-    [ -n "$(geometry "$candidate")" ] && dialog=$candidate
+clicks=
+for _ in 1 2 3; do
+  found=$(xdotool search --onlyvisible --name '^K-76$' 2>/dev/null | tail -n 1)
+  [ -n "$found" ] && window=$found
+  read -r x y w h < <(geometry "$window")
+  frame=$(((w - 1488) / 2))
+  left=$((x + frame))
+  top=$((y + h - frame - 632))
+  clicks="$clicks ($((left + (1488 - 350) / 2 + 10 + 330 - 16)), $((top + 15 + 14)) in $x $y $w $h)"
+  xdotool mousemove $((left + (1488 - 350) / 2 + 10 + 330 - 16)) $((top + 15 + 14)) mousedown 1 sleep 0.09 mouseup 1
+  for _ in $(seq 1 100); do
+    for candidate in $(xdotool search --onlyvisible --name '^Save Preset$' 2>/dev/null); do
+      [ -n "$(geometry "$candidate")" ] && dialog=$candidate
+    done
+    [ -n "$dialog" ] && break
+    sleep 0.05
   done
   [ -n "$dialog" ] && break
+done
+[ -n "$dialog" ] || finish 1 "no Save Preset dialog opened after clicks at$clicks"
+
+# It gets the keyboard by itself; a loaded window manager may take a while
+# to hand it over. (Without one, the X server may report the focus as
+# following the pointer: the typing below decides.)
+for _ in $(seq 1 300); do
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] && break
   sleep 0.05
 done
-[ -n "$dialog" ] || finish 1 "no Save Preset dialog opened"
-
 # As soon as a person sees the selected name: no click into the field first.
 sleep 0.25
 xdotool type --delay 40 "Take 7"
@@ -80,7 +113,7 @@ if [ -n "$pictures" ]; then
 fi
 xdotool key Return
 
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   [ -f "$presets/Take 7.tspreset" ] && break
   sleep 0.05
 done

@@ -18,7 +18,9 @@ export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data"
 program=$!
 window=
 for _ in $(seq 1 300); do
-  window=$(xdotool search --name '^K-76$' 2>/dev/null | tail -n 1)
+  # The shown window: JUCE makes its first one again before it shows it,
+  # and the first one can still be found by its name.
+  window=$(xdotool search --onlyvisible --name '^K-76$' 2>/dev/null | tail -n 1)
   [ -n "$window" ] && break
   kill -0 "$program" 2>/dev/null || break
   sleep 0.05

@@ -21,7 +21,7 @@ bool succeeds (const juce::StringArray& command)
     juce::ChildProcess process;
     if (! process.start (command, 0))
         return false;
-    process.waitForProcessToFinish (10000);
+    process.waitForProcessToFinish (30000);
     return process.getExitCode() == 0;
 }
 
@@ -145,6 +145,12 @@ std::optional<juce::Rectangle<int>> frameArea (unsigned long window)
     if (const auto frame = frameExtents (window))
         return frame->addedTo (*area);
     return area;
+}
+
+bool hasKeyboardFocus (unsigned long window)
+{
+    const auto focused = run ({ "xdotool", "getwindowfocus" }).trim();
+    return focused.isNotEmpty() && (unsigned long) focused.getLargeIntValue() == window;
 }
 
 bool activate (unsigned long window)

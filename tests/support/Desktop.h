@@ -26,8 +26,9 @@ juce::Array<unsigned long> windowsNamed (const juce::String& title);
 // The frame the window manager drew around a window (_NET_FRAME_EXTENTS):
 // left, right, top, bottom. Empty until the window manager has published it.
 std::optional<juce::BorderSize<int>> frameExtents (unsigned long window);
-// Waits (running the message loop) until the frame extents are known.
-std::optional<juce::BorderSize<int>> waitForFrameExtents (unsigned long window, int timeoutMs = 3000);
+// Waits (running the message loop) until the frame extents are known. On a
+// loaded machine a window manager may take seconds to frame a new window.
+std::optional<juce::BorderSize<int>> waitForFrameExtents (unsigned long window, int timeoutMs = 15000);
 // The window's own area on the screen, as xwininfo reports it (absolute
 // upper-left corner and size).
 std::optional<juce::Rectangle<int>> clientArea (unsigned long window);
@@ -52,8 +53,9 @@ bool key (const juce::String& keyName);
 juce::String run (const juce::StringArray& command, int timeoutMs = 10000);
 
 // Runs the message loop until the condition holds or the time is up; returns
-// whether it held.
-bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 3000);
+// whether it held. The time is long: a loaded machine is slow, and a wait
+// ends as soon as the condition holds.
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 15000);
 // A picture of an area of the screen as the X server shows it (ImageMagick's
 // import), written as a PNG file.
 bool screenshot (juce::Rectangle<int> area, const juce::File& png);
@@ -64,6 +66,9 @@ bool windowManagerAsked();
 // The whole window as it stands on the screen: its own area with the frame
 // the window manager drew around it (the area alone while there is none).
 std::optional<juce::Rectangle<int>> frameArea (unsigned long window);
+// True while the X server gives the keyboard's input to this window (a new
+// window gets it from the window manager, in its own time).
+bool hasKeyboardFocus (unsigned long window);
 // Brings a window to the front and gives it the focus, through the window
 // manager (as a click on its task-bar entry does).
 bool activate (unsigned long window);

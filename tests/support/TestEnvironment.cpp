@@ -1,5 +1,6 @@
 #include "tests/support/TestEnvironment.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -53,6 +54,38 @@ void createWindowManagerAtoms()
             internAtom (display, name, 0);
 }
 
+// The part of Xlib's error event a report needs (its layout in Xlib.h).
+struct XErrorReport
+{
+    int type;
+    void* display;
+    unsigned long resourceid, serial;
+    unsigned char error_code, request_code, minor_code;
+};
+
+int reportXError (void*, XErrorReport* e)
+{
+    std::fprintf (stderr, "X error %d of request %d.%d on 0x%lx (serial %lu), carried on\n", (int) e->error_code,
+                  (int) e->request_code, (int) e->minor_code, e->resourceid, e->serial);
+    return 0;
+}
+
+// The framework puts in an X error handler of its own only for an
+// application; in a test program (as in a host) Xlib's default one is in
+// place, which ends the process at the first error, such as a request about
+// a window that went away meanwhile. A test that checks for X errors puts in
+// a counting handler of its own.
+void reportXErrors()
+{
+    auto* x11 = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (x11 == nullptr)
+        return;
+    using Handler = int (*) (void*, XErrorReport*);
+    using SetHandler = Handler (*) (Handler);
+    if (auto set = reinterpret_cast<SetHandler> (::dlsym (x11, "XSetErrorHandler")))
+        set (reportXError);
+}
+
 void removeTemporaryHome()
 {
     if (! homePath().empty())
@@ -80,5 +113,7 @@ void prepareTestEnvironment()
         std::atexit (removeTemporaryHome);
     }
     createWindowManagerAtoms();
+    if (std::getenv ("DISPLAY") != nullptr)
+        reportXErrors();
 }
 } // namespace k76test
