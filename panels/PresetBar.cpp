@@ -484,6 +484,9 @@ void PresetBar::askForName (const juce::String& title, const juce::String& messa
         // the selected name and Return confirms it.
         field->setExplicitFocusOrder (1);
         field->selectAll();
+        fieldFocus.field = field;
+        fieldFocus.ticksLeft = 75;
+        fieldFocus.startTimer (40);
     }
 
     // The callback answers for its own dialog: a later dialog may have taken
@@ -500,6 +503,29 @@ void PresetBar::askForName (const juce::String& title, const juce::String& messa
                                      onEntered (text);
                              }),
                              false);
+}
+
+// Entering the modal state asks for the keyboard while the dialog's window is
+// not on the screen yet; the window system then leaves the focus to the window
+// manager, which may keep it where it was (openbox does so now and then on a
+// busy machine). Until the field has had the keyboard once, for three seconds
+// at most, the dialog asks for it again as soon as it shows.
+void PresetBar::FieldFocus::timerCallback()
+{
+    auto* peer = field != nullptr ? field->getPeer() : nullptr;
+    if (peer == nullptr || --ticksLeft < 0 || (peer->isFocused() && field->hasKeyboardFocus (false)))
+    {
+        stopTimer();
+        return;
+    }
+    if (! field->isShowing())
+        return;
+    // The framework may count the field as focused while the window system
+    // gives the keys to another window: then the window asks for them.
+    if (! peer->isFocused())
+        peer->grabFocus();
+    else
+        field->grabKeyboardFocus();
 }
 
 void PresetBar::confirm (const juce::String& title, const juce::String& message, const juce::String& okText,

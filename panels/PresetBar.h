@@ -109,6 +109,13 @@ private:
     Tessara& processor;
     juce::StringArray userPresets;
     std::unique_ptr<juce::AlertWindow> dialog;
+    // Gives the name field the keyboard once its dialog is on the screen.
+    struct FieldFocus : juce::Timer
+    {
+        juce::Component::SafePointer<juce::TextEditor> field;
+        int ticksLeft = 0;
+        void timerCallback() override;
+    } fieldFocus;
     std::unique_ptr<juce::AlertWindow> messageBox;
     ArrowButton previous { "Previous", false };
     ArrowButton next { "Next", true };
