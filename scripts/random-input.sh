@@ -103,6 +103,57 @@ drag() {
   xdotool mouseup 1
 }
 words=(Take Narration "Chapter 7" Podcast Voice "ACX ready" Warm Bright "a/b" "..." "Über")
+# The program's dialogs (the preset bar's name dialogs, its questions and
+# warnings), as a person sees them: the one in front, by its title.
+dialogTitles='^(Save Preset|Rename Preset|Replace Preset|Delete Preset|Could Not Save|Could Not Rename|Could Not Delete|Name Already Used)$'
+openDialog() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    [ "$w" = "$window" ] && continue
+    if xdotool getwindowname "$w" 2>/dev/null | grep -qE "$dialogTitles"; then
+      echo "$w"
+      return 0
+    fi
+  done
+  return 1
+}
+# Waits up to five seconds for a dialog (the instrumented build is slow to
+# show its first one).
+waitForDialog() {
+  local _
+  for _ in $(seq 1 50); do
+    dialog=$(openDialog) && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# A person answers a dialog before doing anything else: a click on it (its
+# message, above the field and the buttons) gives it the keyboard, then a
+# name and Return, or just Return, or Escape (its Cancel). Names end in the
+# action's number, so that most saves make a new preset and some replace one.
+answerDialogs() {
+  local rounds=0 title
+  while dialog=$(openDialog) && ((rounds++ < 10)); do
+    eval "$(xdotool getwindowgeometry --shell "$dialog" 2>/dev/null)"
+    title=$(xdotool getwindowname "$dialog" 2>/dev/null)
+    click $((X + WIDTH / 2)) $((Y + 12))
+    sleep 0.3
+    if ((RANDOM % 4 == 0)); then
+      xdotool key Escape
+    else
+      if [ "$title" = "Save Preset" ] || [ "$title" = "Rename Preset" ]; then
+        xdotool type --delay 40 "${words[RANDOM % ${#words[@]}]} $actions"
+      fi
+      xdotool key Return
+    fi
+    # Gone, or the next one (a question after a name) in its place.
+    for _ in $(seq 1 30); do
+      xdotool getwindowname "$dialog" >/dev/null 2>&1 || break
+      sleep 0.1
+    done
+    sleep 0.3
+  done
+}
 
 end=$((SECONDS + seconds))
 actions=0
@@ -146,17 +197,19 @@ while ((SECONDS < end)); do
     fi
   elif ((roll < 93)); then
     # A preset save: the preset bar's save button, a name, Return.
+    # Typed once the dialog is on the screen, as a person waits for it.
     if slim; then at 242 75; else at 897 29; fi
     click "$px" "$py"
-    sleep 0.3
-    xdotool type --delay 40 "${words[RANDOM % ${#words[@]}]} $actions"
-    xdotool key Return
+    waitForDialog || true
   else
     xdotool key $(
       keys=(Escape Tab Up Down Left Right Return space BackSpace Delete)
       echo "${keys[RANDOM % ${#keys[@]}]}"
     )
   fi
+  # Whatever dialog the action opened (the save button, the preset menu's
+  # items, a key on a focused button) is answered before the next one.
+  answerDialogs
   ((++actions))
   sleep 0.0$((2 + RANDOM % 8))
 done
@@ -172,16 +225,16 @@ if ! kill -0 "$pid" 2>/dev/null; then
 fi
 # Menus and dialogs closed first (a modal dialog, such as the preset name's,
 # holds off the window's close, as on any desktop), then the window
-# manager's close; a few rounds, for a menu the last action left opening.
+# manager's close; a few rounds, for a menu or dialog the last action left
+# opening.
 for _ in 1 2 3 4 5 6; do
-  # A click on the bare desktop closes open menus; the main window in front
-  # hands the keyboard to a dialog it has; Escape cancels that.
+  # A click on the bare desktop closes open menus; a dialog is answered.
   xdotool mousemove 2 2 mousedown 1
   sleep 0.09
   xdotool mouseup 1
   sleep 0.3
-  # The program's other windows (dialogs, the Stage View) get the window
-  # manager's close first: a dialog takes it as its cancel.
+  answerDialogs
+  # The program's other windows (the Stage View) by their title bar's X.
   for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
     [ "$w" != "$window" ] && wmctrl -i -c "$w" 2>/dev/null
   done
