@@ -5,11 +5,7 @@
 # window goes to the folder given as the second argument.
 set -u
 binary=$1
-# Asked for a window manager (K76_WINDOW_MANAGER): one must really run.
-if [ -n "${K76_WINDOW_MANAGER:-}" ] && ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-  echo "a window manager was asked for but none runs" >&2
-  exit 1
-fi
+. "$(dirname "$0")/common.sh"
 pictures=${2:-}
 home=$(mktemp -d)
 export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data"
