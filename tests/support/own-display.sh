@@ -9,6 +9,11 @@
 # hand-over. The program starts once the window manager has taken the screen.
 set -u
 folder=$(mktemp -d)
+# JUCE draws its windows through MIT-SHM images, shared memory segments it
+# removes only when an image is deleted: a program that ends with windows
+# still open, or is killed, leaves them behind for good. The segments this
+# run left unattached are removed when it ends.
+ipcs -m 2>/dev/null | awk 'NR > 3 { print $2 }' | sort >"$folder/segments-before"
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$folder/display" 2>/dev/null &
 server=$!
 manager=
@@ -16,6 +21,8 @@ finish() {
   [ -n "$manager" ] && kill "$manager" 2>/dev/null && wait "$manager" 2>/dev/null
   kill "$server" 2>/dev/null
   wait "$server" 2>/dev/null
+  ipcs -m 2>/dev/null | awk 'NR > 3 && $6 == 0 { print $2 }' | sort | comm -13 "$folder/segments-before" - |
+    while read -r segment; do ipcrm -m "$segment" 2>/dev/null; done
   rm -rf "$folder"
 }
 for _ in $(seq 1 500); do
