@@ -57,7 +57,18 @@ case "$mode" in
         exit 1
       fi
       echo "sanitize: running the failed tests once more, one at a time"
-      ctest --rerun-failed --output-on-failure -L "$labels"
+      if ! ctest --rerun-failed --output-on-failure -L "$labels" --output-log ui-rerun.log; then
+        if grep -qE 'JUCE Assertion failure|Leaked objects detected|Dangling pointer deletion|runtime error:|ERROR: AddressSanitizer|ERROR: LeakSanitizer' ui-rerun.log; then
+          echo "sanitize: a sanitizer, assertion or leak report (see $build/ui-rerun.log)" >&2
+          exit 1
+        fi
+        # What this step is for is the reports above. A test that misses its
+        # moment twice in the slow instrumented build (or the leak checker's
+        # own tracer failing at exit) is told, not counted: the Release run
+        # of the same tests decides on their behaviour.
+        echo "sanitize: failed twice with no sanitizer, assertion or leak report (see $build/ui-rerun.log):"
+        grep -E '\(Failed\)|\(Subprocess aborted\)' ui-rerun.log || true
+      fi
     fi
     ;;
   *)
