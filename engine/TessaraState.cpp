@@ -1,6 +1,7 @@
 // Saved state: the parameter tree in the block format, what a restore
 // re-reads into the processor, the stage order and its text form.
 #include "engine/ParameterIds.h"
+#include "engine/StateKeys.h"
 #include "engine/Tessara.h"
 #include "kit/qev/XmlText.h"
 
@@ -14,8 +15,8 @@ namespace ids = k76::ids;
 
 namespace
 {
-const juce::Identifier stageOrderProperty ("stageOrder");
-const juce::Identifier loudnessBaseProperty ("loudnessBase");
+const juce::Identifier stageOrderProperty (k76::stateKeys::stageOrder);
+const juce::Identifier loudnessBaseProperty (k76::stateKeys::loudnessBase);
 
 // True when the value stays finite as a float: "1e300" is finite as a double
 // but would restore as an infinite float.
@@ -61,7 +62,7 @@ std::unique_ptr<juce::XmlElement> decodeStateBlock (const void* data, int sizeIn
 
 Tessara::StageOrder Tessara::parseStageOrderText (const juce::String& text)
 {
-    const StageOrder fallback { 0, 1, 2, 3, 4 };
+    const StageOrder fallback = k76::stages::defaultOrder;
     juce::StringArray pieces;
     pieces.addTokens (text, ",", {});
     if (text.isEmpty() || pieces.size() != 5)
@@ -155,10 +156,7 @@ bool Tessara::isValidStageOrder (const StageOrder& order) noexcept
 
 int Tessara::packStageOrder (const StageOrder& order) noexcept
 {
-    int code = 0;
-    for (int k = 0; k < 5; ++k)
-        code |= (order[(size_t) k] & 7) << (3 * k);
-    return code;
+    return k76::stages::orderCode (order);
 }
 
 Tessara::StageOrder Tessara::unpackStageOrder (int code) noexcept
