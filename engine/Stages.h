@@ -107,16 +107,6 @@ inline const StageInfo* withSwitch (const char* switchId) noexcept
     return nullptr;
 }
 
-// The stage with the prefix (a one-stage build's), or null.
-inline const StageInfo* withPrefix (const char* prefix) noexcept
-{
-    if (prefix != nullptr)
-        for (const auto& s : table)
-            if (std::strcmp (s.prefix, prefix) == 0)
-                return &s;
-    return nullptr;
-}
-
 // The table index of the stage with the prefix, -1 when none. A constant
 // expression: a one-stage build's generated entry point checks its row's
 // prefix with it when it compiles.
@@ -126,6 +116,13 @@ constexpr int indexWithPrefix (std::string_view prefix) noexcept
         if (prefix == table[i].prefix)
             return (int) i;
     return -1;
+}
+
+// The stage with the prefix (a one-stage build's), or null.
+inline const StageInfo* withPrefix (const char* prefix) noexcept
+{
+    const int index = prefix != nullptr ? indexWithPrefix (prefix) : -1;
+    return index >= 0 ? &table[(std::size_t) index] : nullptr;
 }
 
 // The stage that owns a parameter id, or null ("bypass" belongs to none).
