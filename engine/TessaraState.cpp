@@ -65,11 +65,11 @@ Tessara::StageOrder Tessara::parseStageOrderText (const juce::String& text)
     const StageOrder fallback = k76::stages::defaultOrder;
     juce::StringArray pieces;
     pieces.addTokens (text, ",", {});
-    if (text.isEmpty() || pieces.size() != 5)
+    if (text.isEmpty() || pieces.size() != k76::stages::numMovable)
         return fallback;
 
     StageOrder order {};
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < k76::stages::numMovable; ++i)
     {
         // Leading blanks, a sign, digits; anything else after them is ignored.
         errno = 0;
@@ -144,10 +144,10 @@ void Tessara::setStateInformation (const void* data, int sizeInBytes)
 //==============================================================================
 bool Tessara::isValidStageOrder (const StageOrder& order) noexcept
 {
-    bool seen[5] {};
+    bool seen[k76::stages::numMovable] {};
     for (const int id : order)
     {
-        if ((unsigned int) id > 4u || seen[id])
+        if (id < 0 || id >= k76::stages::numMovable || seen[id])
             return false;
         seen[id] = true;
     }
@@ -162,16 +162,16 @@ int Tessara::packStageOrder (const StageOrder& order) noexcept
 Tessara::StageOrder Tessara::unpackStageOrder (int code) noexcept
 {
     StageOrder order {};
-    for (int k = 0; k < 5; ++k)
-        order[(size_t) k] = (code >> (3 * k)) & 7;
+    for (size_t k = 0; k < order.size(); ++k)
+        order[k] = (code >> (3 * (int) k)) & 7;
     return order;
 }
 
 juce::String Tessara::stageOrderText (const StageOrder& order)
 {
     juce::String text;
-    for (int k = 0; k < 5; ++k)
-        text << (k > 0 ? "," : "") << order[(size_t) k];
+    for (size_t k = 0; k < order.size(); ++k)
+        text << (k > 0 ? "," : "") << order[k];
     return text;
 }
 
