@@ -3,9 +3,10 @@
 #   | content size | AAX description | AAX identifier
 # The last three columns belong to the one-stage builds ("part" editor) and
 # are "-" for the full strip; a one-stage build's stage (its panel and
-# header label) is the stage of the engine's stage table with its prefix. Every format of a row shares the row's
-# compiled code. AAX is built only with K76_BUILD_AAX (there is no AAX SDK
-# on Linux).
+# header label) is the stage of the engine's stage table with its prefix (a
+# prefix the table lacks fails the row's compile). Every format of a row
+# shares the row's compiled code. AAX is built only with K76_BUILD_AAX
+# (there is no AAX SDK on Linux).
 set(K76_DELIVERABLES
   "K76|K-76|K076|-|full|Standalone,VST3,AAX|-|-|-"
   "K76EQ|K-76 EQ|K76E|eq|part|VST3,AAX|308x672|K-76's three-band EQ, for spoken voice|audio.norvale.K76EQ"

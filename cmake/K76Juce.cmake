@@ -61,7 +61,7 @@ if(K76_TSAN)
 endif()
 target_link_libraries(k76_sanitizers INTERFACE k76_sanitizer_runtime)
 
-# The interface's sanitizer run (scripts/sanitize-ui.sh) instruments JUCE's
+# The interface's sanitizer run (scripts/sanitize.sh ui) instruments JUCE's
 # module code as well, in every copy of it (tests, plug-ins, standalone), so
 # that memory errors and undefined behaviour our code causes inside JUCE show
 # too. Its undefined-behaviour checks stay recoverable, so that the runtime's

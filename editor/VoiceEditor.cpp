@@ -1,5 +1,6 @@
 #include "editor/VoiceEditor.h"
 
+#include "kit/kast/ZoomMenu.h"
 #include "kit/qev/WindowSettings.h"
 
 #include <cmath>
@@ -47,7 +48,7 @@ juce::String VoiceEditor::zoomSettingsId() const
 
 void VoiceEditor::setScale (double s)
 {
-    s = juce::jlimit (0.5, 2.0, s);
+    s = juce::jlimit (kast::minZoom, kast::maxZoom, s);
     const int w = roundHalfEven (content.getWidth() * s), h = roundHalfEven (content.getHeight() * s);
     if (constrainer.naturalAspect > 0.0)
         constrainer.setFixedAspectRatio (hostAspectFor (w, h));
@@ -151,14 +152,14 @@ void VoiceEditor::applyZoom()
     const double aspect = h > 0 ? (double) w / (double) h : 0.0;
     constrainer.naturalAspect = aspect > 0.0 ? aspect : 0.0;
     constrainer.setFixedAspectRatio (constrainer.naturalAspect);
-    const int minW = juce::jmax (0, roundHalfEven (w * 0.5)), minH = juce::jmax (0, roundHalfEven (h * 0.5));
-    constrainer.setSizeLimits (minW, minH, juce::jmax (minW, roundHalfEven (w * 2.0)), juce::jmax (minH, roundHalfEven (h * 2.0)));
+    const int minW = juce::jmax (0, roundHalfEven (w * kast::minZoom)), minH = juce::jmax (0, roundHalfEven (h * kast::minZoom));
+    constrainer.setSizeLimits (minW, minH, juce::jmax (minW, roundHalfEven (w * kast::maxZoom)), juce::jmax (minH, roundHalfEven (h * kast::maxZoom)));
 
     double z = qev::WindowSettings::getZoom (zoomSettingsId(), 1.0);
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         z = fitZoomToDisplay (z, w, h, display->userArea);
 
-    z = juce::jlimit (0.5, 2.0, z);
+    z = juce::jlimit (kast::minZoom, kast::maxZoom, z);
     const int zoomedW = roundHalfEven (w * z), zoomedH = roundHalfEven (h * z);
     if (constrainer.naturalAspect > 0.0)
         constrainer.setFixedAspectRatio (hostAspectFor (zoomedW, zoomedH));

@@ -53,7 +53,7 @@ inline constexpr const char* bypass = "bypass";
 inline constexpr const char* inputClarify = "inputClarify";
 inline constexpr const char* expanderRange = "expanderRange";
 
-inline constexpr std::array<const char*, 47> all {
+inline constexpr std::array all {
     inputOn, inputTrim, inputColour, inputDrive, deEsserOn, deEsserFrequency, deEsserThreshold,
     deEsserListen, expanderOn, expanderThreshold, expanderRatio, expanderAttack, expanderRelease,
     compressorOn, compressorThreshold, compressorRatio, compressorAttack, compressorRelease,

@@ -1,4 +1,4 @@
-// The 47 host parameters, in layout order.
+// The host parameters (ids::all), in layout order.
 #include "engine/LoudnessTargets.h"
 #include "engine/ParameterIds.h"
 #include "engine/ParameterText.h"

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 
 // What a stage of the strip is, in one place: INPUT, the five stages whose
 // order the user can change, OUTPUT, and OUTPUT's loudness section where a
@@ -66,6 +67,28 @@ inline constexpr std::array<StageInfo, numStages> table { {
     { StageKey::loudness, -1, "loudness", "LOUDNESS", "Loudness", ids::loudnessOn, 0xff54b0a4 }, // OUTPUT's section
 } };
 
+// A stage order: the movable stages by stage id, in chain order.
+using Order = std::array<int, numMovable>;
+
+// The default order: the movable stages as the table lists them.
+inline constexpr Order defaultOrder = [] {
+    Order order {};
+    std::size_t slot = 0;
+    for (const auto& s : table)
+        if (s.stageId >= 0)
+            order[slot++] = s.stageId;
+    return order;
+}();
+
+// An order's code, as the processor holds and saves it: slot k in bits 3k..3k+2.
+constexpr int orderCode (const Order& order) noexcept
+{
+    int code = 0;
+    for (std::size_t k = 0; k < order.size(); ++k)
+        code |= (order[k] & 7) << (3 * (int) k);
+    return code;
+}
+
 constexpr const StageInfo& of (StageKey key) noexcept { return table[(std::size_t) key]; }
 
 // The movable stage of a stage id (0..4); the table keeps them at 1..5 in id order.
@@ -84,14 +107,22 @@ inline const StageInfo* withSwitch (const char* switchId) noexcept
     return nullptr;
 }
 
+// The table index of the stage with the prefix, -1 when none. A constant
+// expression: a one-stage build's generated entry point checks its row's
+// prefix with it when it compiles.
+constexpr int indexWithPrefix (std::string_view prefix) noexcept
+{
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (prefix == table[i].prefix)
+            return (int) i;
+    return -1;
+}
+
 // The stage with the prefix (a one-stage build's), or null.
 inline const StageInfo* withPrefix (const char* prefix) noexcept
 {
-    if (prefix != nullptr)
-        for (const auto& s : table)
-            if (std::strcmp (s.prefix, prefix) == 0)
-                return &s;
-    return nullptr;
+    const int index = prefix != nullptr ? indexWithPrefix (prefix) : -1;
+    return index >= 0 ? &table[(std::size_t) index] : nullptr;
 }
 
 // The stage that owns a parameter id, or null ("bypass" belongs to none).

@@ -31,7 +31,6 @@ Tessara::Tessara (const k76::BuildSettings& buildSettings)
 {
     bypassParameter = dynamic_cast<juce::AudioParameterBool*> (parameterState.getParameter (k76::ids::bypass));
     jassert (bypassParameter != nullptr);
-    static_assert (std::tuple_size_v<decltype (rawValuesById)> == k76::ids::all.size());
     for (size_t i = 0; i < rawValuesById.size(); ++i)
         rawValuesById[i] = parameterState.getRawParameterValue (k76::ids::all[i]);
 

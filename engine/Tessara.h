@@ -93,8 +93,8 @@ public:
     //==============================================================================
     // Stage order: the movable stages by stage id (k76::stages: 0 De-Esser, 1 Expander, 2 Compressor, 3 EQ, 4 Limiter).
     // Slot k of an order sits in bits 3k..3k+2 of its code.
-    using StageOrder = std::array<int, k76::stages::numMovable>;
-    static constexpr int defaultStageOrderCode = 18056; // 0,1,2,3,4
+    using StageOrder = k76::stages::Order;
+    static constexpr int defaultStageOrderCode = k76::stages::orderCode (k76::stages::defaultOrder);
 
     static bool isValidStageOrder (const StageOrder& order) noexcept;
     static int packStageOrder (const StageOrder& order) noexcept;
@@ -120,7 +120,9 @@ public:
     //==============================================================================
     // Meter snapshots for the editors (message thread). Peaks and reductions
     // are the maxima since the previous read of the same set; -100 dB means no value.
-    struct MeterReadings
+    // The loudness section's readings (levels, rider and ACX check) come in
+    // through the base; the rest is the chain's own.
+    struct MeterReadings : k76::LoudnessSection::Readings
     {
         float inputPeak[2] { 0.0f, 0.0f };
         float inputStagePeak[2] { 0.0f, 0.0f };
@@ -128,20 +130,7 @@ public:
         float stageReduction[k76::stages::numMovable] {}; // by stage id
         float clarifyReduction = 0.0f;
         float limiterLevel = -100.0f;
-        float shortTermLufs = -100.0f;
-        float integratedLufs = -100.0f;
-        float riderLufs = -100.0f;
-        float loudnessGainDb = 0.0f;
-        float truePeakDbtp = -100.0f;
-        bool riderHolding = false;
-        bool ceilingLimited = false;
-        bool recordingHold = false;
         float ceilingDbtp = -1.0f;
-        float measuredSeconds = 0.0f;
-        bool acxRunning = false;
-        float acxRmsDb = -100.0f;
-        float acxNoiseFloorDb = -100.0f;
-        float acxProgress = 0.0f;
     };
 
     struct StageViewReadings
@@ -213,8 +202,7 @@ private:
     // reads as the parameter's default, so nothing non-finite reaches the DSP.
     float value (const char* id) const noexcept;
 
-    // The audio path. A chunk's two channels (a mono chunk's right channel
-    // is a copy that runs alongside, as the stereo-linked units expect).
+    // The audio path.
     // The chunk as the stages see it. A mono bus (mono in, mono or stereo
     // out) runs one channel: right is left, and numChannels says how many
     // equal channels it stands for.
@@ -255,7 +243,7 @@ private:
     std::vector<std::pair<juce::String, float>> fallbackValues;
     // The parameters' raw values by position in ids::all, looked up once:
     // the audio thread reads them by id pointer without a search by name.
-    std::array<std::atomic<float>*, 47> rawValuesById {}; // as many as ids::all
+    std::array<std::atomic<float>*, k76::ids::all.size()> rawValuesById {};
     juce::AudioProcessorValueTreeState parameterState;
     k76::PresetSelector presetSelector { makePresetSelector() };
     juce::AudioParameterBool* bypassParameter = nullptr;
@@ -282,7 +270,7 @@ private:
     juce::SmoothedValue<float> listenRamp, bypassRamp;
 
     // Stage order.
-    StageOrder currentOrder { 0, 1, 2, 3, 4 };
+    StageOrder currentOrder { k76::stages::defaultOrder };
     std::atomic<int> stageOrderCode { defaultStageOrderCode };
     float orderFade = 1.0f;
 

@@ -16,20 +16,7 @@ Tessara::MeterReadings Tessara::readMeterReadings()
     r.clarifyReduction = clarifyReductionOut.exchange (0.0f);
 
     r.limiterLevel = limiterLevelOut.load();
-    const auto l = loudness.read();
-    r.shortTermLufs = l.shortTermLufs;
-    r.integratedLufs = l.integratedLufs;
-    r.riderLufs = l.riderLufs;
-    r.loudnessGainDb = l.loudnessGainDb;
-    r.truePeakDbtp = l.truePeakDbtp;
-    r.riderHolding = l.riderHolding;
-    r.ceilingLimited = l.ceilingLimited;
-    r.recordingHold = l.recordingHold;
-    r.measuredSeconds = l.measuredSeconds;
-    r.acxRunning = l.acxRunning;
-    r.acxRmsDb = l.acxRmsDb;
-    r.acxNoiseFloorDb = l.acxNoiseFloorDb;
-    r.acxProgress = l.acxProgress;
+    static_cast<k76::LoudnessSection::Readings&> (r) = loudness.read();
     r.ceilingDbtp = ceilingDb();
     return r;
 }

@@ -56,6 +56,6 @@ bool Tessara::isDefaultStageOrder() const
 // marks the project as changed (the order is no parameter).
 void Tessara::restoreDefaultStageOrder()
 {
-    setStageOrder ({ 0, 1, 2, 3, 4 });
+    setStageOrder (k76::stages::defaultOrder);
     notifyNonParameterStateChanged();
 }

@@ -1,6 +1,7 @@
 // Saved state: the parameter tree in the block format, what a restore
 // re-reads into the processor, the stage order and its text form.
 #include "engine/ParameterIds.h"
+#include "engine/StateKeys.h"
 #include "engine/Tessara.h"
 #include "kit/qev/XmlText.h"
 
@@ -14,8 +15,8 @@ namespace ids = k76::ids;
 
 namespace
 {
-const juce::Identifier stageOrderProperty ("stageOrder");
-const juce::Identifier loudnessBaseProperty ("loudnessBase");
+const juce::Identifier stageOrderProperty (k76::stateKeys::stageOrder);
+const juce::Identifier loudnessBaseProperty (k76::stateKeys::loudnessBase);
 
 // True when the value stays finite as a float: "1e300" is finite as a double
 // but would restore as an infinite float.
@@ -61,14 +62,14 @@ std::unique_ptr<juce::XmlElement> decodeStateBlock (const void* data, int sizeIn
 
 Tessara::StageOrder Tessara::parseStageOrderText (const juce::String& text)
 {
-    const StageOrder fallback { 0, 1, 2, 3, 4 };
+    const StageOrder fallback = k76::stages::defaultOrder;
     juce::StringArray pieces;
     pieces.addTokens (text, ",", {});
-    if (text.isEmpty() || pieces.size() != 5)
+    if (text.isEmpty() || pieces.size() != k76::stages::numMovable)
         return fallback;
 
     StageOrder order {};
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < k76::stages::numMovable; ++i)
     {
         // Leading blanks, a sign, digits; anything else after them is ignored.
         errno = 0;
@@ -143,10 +144,10 @@ void Tessara::setStateInformation (const void* data, int sizeInBytes)
 //==============================================================================
 bool Tessara::isValidStageOrder (const StageOrder& order) noexcept
 {
-    bool seen[5] {};
+    bool seen[k76::stages::numMovable] {};
     for (const int id : order)
     {
-        if ((unsigned int) id > 4u || seen[id])
+        if (id < 0 || id >= k76::stages::numMovable || seen[id])
             return false;
         seen[id] = true;
     }
@@ -155,25 +156,22 @@ bool Tessara::isValidStageOrder (const StageOrder& order) noexcept
 
 int Tessara::packStageOrder (const StageOrder& order) noexcept
 {
-    int code = 0;
-    for (int k = 0; k < 5; ++k)
-        code |= (order[(size_t) k] & 7) << (3 * k);
-    return code;
+    return k76::stages::orderCode (order);
 }
 
 Tessara::StageOrder Tessara::unpackStageOrder (int code) noexcept
 {
     StageOrder order {};
-    for (int k = 0; k < 5; ++k)
-        order[(size_t) k] = (code >> (3 * k)) & 7;
+    for (size_t k = 0; k < order.size(); ++k)
+        order[k] = (code >> (3 * (int) k)) & 7;
     return order;
 }
 
 juce::String Tessara::stageOrderText (const StageOrder& order)
 {
     juce::String text;
-    for (int k = 0; k < 5; ++k)
-        text << (k > 0 ? "," : "") << order[(size_t) k];
+    for (size_t k = 0; k < order.size(); ++k)
+        text << (k > 0 ? "," : "") << order[k];
     return text;
 }
 

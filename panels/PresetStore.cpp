@@ -155,7 +155,7 @@ bool save (const juce::String& name, Tessara& processor)
 
     auto tree = processor.getParameterState().copyState();
     for (const auto* property : { userPresetProperty, k76::PresetSelector::presetProperty,
-                                  k76::PresetSelector::presetNameProperty, "loudnessBase" })
+                                  k76::PresetSelector::presetNameProperty, k76::stateKeys::loudnessBase })
         tree.removeProperty (property, nullptr);
 
     const auto xml = tree.createXml();
@@ -217,7 +217,7 @@ float valueOf (const juce::ValueTree& preset, const juce::RangedAudioParameter& 
 
 Tessara::StageOrder stageOrderOf (const juce::ValueTree& preset)
 {
-    return Tessara::parseStageOrderText (preset.getProperty ("stageOrder").toString());
+    return Tessara::parseStageOrderText (preset.getProperty (k76::stateKeys::stageOrder).toString());
 }
 
 RenameResult rename (const Folders& list, const juce::String& oldName, const juce::String& newName)

@@ -1,5 +1,6 @@
 #include "stage_editor/PartEditor.h"
 
+#include "kit/kast/ZoomMenu.h"
 #include "kit/qev/WindowSettings.h"
 
 #include <cmath>
@@ -33,7 +34,7 @@ double PartEditor::getScale() const
 void PartEditor::setScale (double scale)
 {
     // A stored value that is no number opens at the natural size.
-    const double s = std::isfinite (scale) ? juce::jlimit (0.5, 2.0, scale) : 1.0;
+    const double s = std::isfinite (scale) ? juce::jlimit (kast::minZoom, kast::maxZoom, scale) : 1.0;
     setBounds (getX(), getY(), roundHalfEven (content.getNaturalWidth() * s), roundHalfEven (content.getNaturalHeight() * s));
 }
 

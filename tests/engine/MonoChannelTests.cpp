@@ -86,6 +86,37 @@ std::vector<float> perFrame (Unit& unit, const std::vector<float>& x, bool mono,
     return out;
 }
 
+// The limiter at one setting (release ms, ratio position, knee, threshold
+// dB), reset after preparing or straight from it.
+struct LimiterSetting
+{
+    float releaseMs, ratioPosition;
+    int knee;
+    float thresholdDb;
+    bool resetFirst;
+};
+
+UnitCase limiterCase (const char* name, LimiterSetting setting)
+{
+    return { name, [setting] (const std::vector<float>& x, bool mono) {
+                k76::LimiterModel lim;
+                lim.prepare (fs);
+                lim.setParameters (setting.releaseMs, setting.ratioPosition, setting.knee, setting.thresholdDb);
+                if (setting.resetFirst)
+                    lim.reset();
+                return perFrame (
+                    lim, x, mono,
+                    [] (k76::LimiterModel& u, float& l, float& r) {
+                        u.processSample (l, r);
+                        return u.getReduction() + u.getLevelAboveThreshold();
+                    },
+                    [] (k76::LimiterModel& u, float& v) {
+                        u.processSampleMono (v);
+                        return u.getReduction() + u.getLevelAboveThreshold();
+                    });
+            } };
+}
+
 std::vector<UnitCase> unitCases()
 {
     return {
@@ -149,39 +180,8 @@ std::vector<UnitCase> unitCases()
                       return 0.0f;
                   });
           } },
-        { "LimiterHardKnee",
-          [] (const std::vector<float>& x, bool mono) {
-              k76::LimiterModel lim;
-              lim.prepare (fs);
-              lim.setParameters (60.0f, 0.8f, 0, -18.0f);
-              lim.reset();
-              return perFrame (
-                  lim, x, mono,
-                  [] (k76::LimiterModel& u, float& l, float& r) {
-                      u.processSample (l, r);
-                      return u.getReduction() + u.getLevelAboveThreshold();
-                  },
-                  [] (k76::LimiterModel& u, float& v) {
-                      u.processSampleMono (v);
-                      return u.getReduction() + u.getLevelAboveThreshold();
-                  });
-          } },
-        { "LimiterSoftKnee",
-          [] (const std::vector<float>& x, bool mono) {
-              k76::LimiterModel lim;
-              lim.prepare (fs);
-              lim.setParameters (200.0f, 0.3f, 1, -24.0f);
-              return perFrame (
-                  lim, x, mono,
-                  [] (k76::LimiterModel& u, float& l, float& r) {
-                      u.processSample (l, r);
-                      return u.getReduction() + u.getLevelAboveThreshold();
-                  },
-                  [] (k76::LimiterModel& u, float& v) {
-                      u.processSampleMono (v);
-                      return u.getReduction() + u.getLevelAboveThreshold();
-                  });
-          } },
+        limiterCase ("LimiterHardKnee", { 60.0f, 0.8f, 0, -18.0f, true }),
+        limiterCase ("LimiterSoftKnee", { 200.0f, 0.3f, 1, -24.0f, false }),
         { "Clarify",
           [] (const std::vector<float>& x, bool mono) {
               k76::ClarifyProcessor c;

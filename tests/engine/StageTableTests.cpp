@@ -30,6 +30,8 @@ TEST (StageTable, EachStageHasItsKeySwitchPrefixTitleAndAccent)
         EXPECT_STREQ (s.switchId, (juce::String (s.prefix) + "On").toRawUTF8());
         EXPECT_TRUE (s.owns (s.switchId));
         EXPECT_EQ (stages::withSwitch (s.switchId), &s);
+        EXPECT_EQ (stages::withPrefix (s.prefix), &s);
+        EXPECT_EQ (stages::indexWithPrefix (s.prefix), (int) i);
         EXPECT_STREQ (k76::ids::stageSwitches[i], s.switchId);
         EXPECT_NE (dynamic_cast<qev::SnappedBool*> (p.getParameterState().getParameter (s.switchId)), nullptr);
         EXPECT_EQ (s.accent >> 24, 0xffu); // opaque
@@ -55,6 +57,22 @@ TEST (StageTable, TheMovableStagesSitAtTheirStageIds)
     EXPECT_EQ (movable, stages::numMovable);
     for (auto key : { StageKey::input, StageKey::output, StageKey::loudness })
         EXPECT_EQ (stages::stageId (key), -1);
+}
+
+TEST (StageTable, TheDefaultOrderIsTheTablesOrderOfTheMovableStages)
+{
+    EXPECT_EQ (stages::defaultOrder, (stages::Order { 0, 1, 2, 3, 4 }));
+    EXPECT_EQ (Tessara::defaultStageOrderCode, 18056);
+    EXPECT_EQ (Tessara::unpackStageOrder (Tessara::defaultStageOrderCode), stages::defaultOrder);
+}
+
+TEST (StageTable, APrefixTheTableLacksNamesNoStage)
+{
+    // Checked when a one-stage build's entry point compiles.
+    static_assert (stages::indexWithPrefix ("eq") == (int) StageKey::eq);
+    static_assert (stages::indexWithPrefix ("eqq") < 0 && stages::indexWithPrefix ("") < 0);
+    EXPECT_EQ (stages::withPrefix ("Eq"), nullptr);
+    EXPECT_EQ (stages::withPrefix (nullptr), nullptr);
 }
 
 TEST (StageTable, EveryParameterButBypassBelongsToExactlyOneStage)
