@@ -32,7 +32,8 @@ bool differs (float a, float b) noexcept
 }
 } // namespace
 
-EqCurve::EqCurve (juce::AudioProcessorValueTreeState& s, k76::AudioTapFifo& t) : state (s), tap (t), dots (s)
+EqCurve::EqCurve (juce::AudioProcessorValueTreeState& s, k76::AudioTapFifo& t)
+    : state (s), tap (t), drawnSpectrum (spectrumFloorDb), dots (s)
 {
     readParameters();
 }
@@ -130,7 +131,8 @@ bool EqCurve::update()
         visible = visible || spectrum.getBandLevel (k) > spectrumFloorDb;
 
     const bool changed = readParameters();
-    const bool shouldRepaint = visible || spectrumVisible || changed;
+    const bool moved = drawnSpectrum.take (spectrum, spectrumSpanDb, getPlotArea().getHeight());
+    const bool shouldRepaint = moved || changed;
     if (shouldRepaint)
         repaint();
     spectrumVisible = visible;
@@ -239,7 +241,7 @@ void EqCurve::paint (juce::Graphics& g)
         shape.startNewSubPath (left, bottom);
         for (float x = left; x <= right; x += 2.0f)
         {
-            const float level = spectrum.levelAt (frequencyAtX (x, plot));
+            const float level = drawnSpectrum.levelAt (frequencyAtX (x, plot));
             shape.lineTo (x, bottom - ph * juce::jlimit (0.0f, 1.0f, (level - spectrumFloorDb) / spectrumSpanDb));
         }
         shape.lineTo (right, bottom);

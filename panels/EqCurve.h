@@ -5,6 +5,7 @@
 #include "engine/dsp/EqBands.h"
 #include "kit/kast/LookAndFeel.h"
 #include "panels/BandSpectrum.h"
+#include "panels/DrawnSpectrum.h"
 #include "panels/EqDotControl.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -76,6 +77,7 @@ private:
     juce::AudioProcessorValueTreeState& state;
     k76::AudioTapFifo& tap;
     BandSpectrum spectrum;
+    DrawnSpectrum drawnSpectrum;
     bool spectrumVisible = false;
     EqDotControl dots;
     std::array<Band, 3> bands;

@@ -17,15 +17,27 @@ constexpr juce::uint32 boxColour = kast::colours::valueBox;
 constexpr juce::uint32 labelColour = kast::colours::greyText;
 } // namespace
 
-SibilanceView::SibilanceView (Tessara& p) : processor (p) {}
+SibilanceView::SibilanceView (Tessara& p)
+    : processor (p), drawnSpectrum (floorDb), drawnFrequency (p.getRawValue (k76::ids::deEsserFrequency))
+{
+}
 
 SibilanceView::~SibilanceView() = default;
 
-void SibilanceView::update (float reductionDb)
+bool SibilanceView::update (float reductionDb)
 {
     spectrum.feed (processor.getDeEsserTap(), processor.getSampleRate());
-    reduction = std::isfinite (reductionDb) ? reductionDb : 0.0f;
+
+    const float cut = std::isfinite (reductionDb) ? reductionDb : 0.0f;
+    const float frequency = processor.getRawValue (k76::ids::deEsserFrequency);
+    const bool spectrumMoved = drawnSpectrum.take (spectrum, spanDb, getPlotArea().getHeight());
+    if (! spectrumMoved && std::abs (cut - reduction) < 0.05f && frequency == drawnFrequency)
+        return false;
+
+    reduction = cut;
+    drawnFrequency = frequency;
     repaint();
+    return true;
 }
 
 juce::Rectangle<float> SibilanceView::getPlotArea() const noexcept
@@ -71,7 +83,7 @@ void SibilanceView::paint (juce::Graphics& g)
     // The spectrum, the cut band and the labels need an axis: a view a few
     // pixels small has none (and its inverse axis would be infinite).
     const bool hasArea = ! plot.isEmpty();
-    const auto spectrumHeightAt = [&] (float x) { return heightOfLevel (spectrum.levelAt (frequencyAtX (x, plot)), plot); };
+    const auto spectrumHeightAt = [&] (float x) { return heightOfLevel (drawnSpectrum.levelAt (frequencyAtX (x, plot)), plot); };
 
     if (hasArea)
     {
@@ -87,7 +99,7 @@ void SibilanceView::paint (juce::Graphics& g)
     }
 
     // The frequency line and everything above it, stronger as the cut grows.
-    const float m = xOfFrequency (processor.getRawValue (k76::ids::deEsserFrequency), plot);
+    const float m = xOfFrequency (drawnFrequency, plot);
     const float work = juce::jlimit (0.0f, 1.0f, reduction / 6.0f);
     g.setColour (accentColour.withAlpha (0.08f + 0.22f * work));
     g.fillRect (juce::Rectangle<float> (m, top, juce::jmax (right - m, 0.0f), plot.getHeight()));
@@ -97,7 +109,7 @@ void SibilanceView::paint (juce::Graphics& g)
     if (showsCutBand())
     {
         const auto loweredHeightAt = [&] (float x) {
-            return heightOfLevel (spectrum.levelAt (frequencyAtX (x, plot)) - reduction, plot);
+            return heightOfLevel (drawnSpectrum.levelAt (frequencyAtX (x, plot)) - reduction, plot);
         };
         // Along the spectrum to the right end, then back along it lowered by the cut.
         const int steps = (int) std::ceil ((right - m) / 2.0f);

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "panels/BandSpectrum.h"
+
+#include <array>
+#include <cmath>
+
+// The picture of a band spectrum that a plot with a floor level last drew:
+// its band levels, where a band that only bounds stretches below the floor
+// reads as the floor, since those draw the same. A view takes the spectrum
+// once a tick and repaints only when it has moved from the picture by a
+// tenth of a pixel or more, and paints from the picture, so that what is on
+// the screen is always what the view would draw now; a spectrum that stands
+// still, or has decayed out of sight, stops repainting.
+class DrawnSpectrum
+{
+public:
+    // Starts from the picture of silence: every band at the floor.
+    explicit DrawnSpectrum (float floorLevel) noexcept : floorDb (floorLevel) { levels.fill (floorDb); }
+
+    // Compares the spectrum with the picture on a plot that maps spanDb to
+    // plotHeight pixels; when some band has moved by a tenth of a pixel or
+    // more, takes it as the new picture and returns true.
+    bool take (const BandSpectrum& spectrum, float spanDb, float plotHeight) noexcept
+    {
+        const float tolerance = spanDb * 0.1f / juce::jmax (plotHeight, 1.0f);
+        const auto level = [&] (int k) { return spectrum.getBandLevel (juce::jlimit (0, BandSpectrum::numBands - 1, k)); };
+        std::array<float, BandSpectrum::numBands> now {};
+        bool changed = false;
+        for (int i = 0; i < BandSpectrum::numBands; ++i)
+        {
+            const float highest = juce::jmax (level (i - 1), level (i), level (i + 1));
+            now[(size_t) i] = highest <= floorDb ? floorDb : level (i);
+            changed = changed || ! (std::abs (now[(size_t) i] - levels[(size_t) i]) < tolerance);
+        }
+        if (changed)
+            levels = now;
+        return changed;
+    }
+
+    // The picture's level in dB at a frequency, interpolated between band
+    // centres as BandSpectrum::levelAt does.
+    float levelAt (float frequency) const noexcept
+    {
+        if (! std::isfinite (frequency) || frequency <= 0.0f)
+            return levels[0];
+
+        static const double first = BandSpectrum::bandCentre (0);
+        static const double step = std::log (BandSpectrum::bandCentre (1) / first);
+        const double pos = std::log (frequency / first) / step;
+        const double c = juce::jlimit (0.0, (double) (BandSpectrum::numBands - 1), pos);
+        const int i = std::min ((int) c, BandSpectrum::numBands - 2);
+        const float f = (float) (c - i);
+        return levels[(size_t) i] * (1.0f - f) + levels[(size_t) i + 1] * f;
+    }
+
+    float getLevel (int band) const noexcept { return levels[(size_t) band]; }
+
+private:
+    float floorDb;
+    std::array<float, BandSpectrum::numBands> levels {};
+};
