@@ -60,3 +60,26 @@ private:
     float floorDb;
     std::array<float, BandSpectrum::numBands> levels {};
 };
+
+// The per-tick feed of a view's spectrum, skipped while no audio arrives and
+// the spectrum has come to rest at silence (nothing but zeros in its history
+// and every band at the silent level): another analysis of silence would
+// change nothing, and a still editor should cost next to nothing.
+inline void feedUnlessAtRest (BandSpectrum& spectrum, k76::AudioTapFifo& tap, double sampleRate) noexcept
+{
+    if (tap.getNumReady() == 0)
+    {
+        bool atRest = true;
+        for (int k = 0; k < BandSpectrum::numBands && atRest; ++k)
+            atRest = spectrum.getBandLevel (k) == BandSpectrum::silentLevel;
+        for (auto x : spectrum.getHistory())
+            if (! atRest || x != 0.0f)
+            {
+                atRest = false;
+                break;
+            }
+        if (atRest)
+            return;
+    }
+    spectrum.feed (tap, sampleRate);
+}

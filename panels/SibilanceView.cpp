@@ -26,12 +26,17 @@ SibilanceView::~SibilanceView() = default;
 
 bool SibilanceView::update (float reductionDb)
 {
-    spectrum.feed (processor.getDeEsserTap(), processor.getSampleRate());
+    feedUnlessAtRest (spectrum, processor.getDeEsserTap(), processor.getSampleRate());
 
     const float cut = std::isfinite (reductionDb) ? reductionDb : 0.0f;
     const float frequency = processor.getRawValue (k76::ids::deEsserFrequency);
-    const bool spectrumMoved = drawnSpectrum.take (spectrum, spanDb, getPlotArea().getHeight());
-    if (! spectrumMoved && std::abs (cut - reduction) < 0.05f && frequency == drawnFrequency)
+    const float plotHeight = getPlotArea().getHeight();
+    const bool spectrumMoved = drawnSpectrum.take (spectrum, spanDb, plotHeight);
+    // The cut draws as a band a tenth of a pixel deeper, or as one that
+    // appears or goes.
+    const bool cutMoved = ! (std::abs (cut - reduction) < spanDb * 0.1f / juce::jmax (plotHeight, 1.0f))
+                          || (cut > cutBandThreshold) != (reduction > cutBandThreshold);
+    if (! spectrumMoved && ! cutMoved && frequency == drawnFrequency)
         return false;
 
     reduction = cut;
@@ -99,7 +104,7 @@ void SibilanceView::paint (juce::Graphics& g)
     }
 
     // The frequency line and everything above it, stronger as the cut grows.
-    const float m = xOfFrequency (drawnFrequency, plot);
+    const float m = xOfFrequency (processor.getRawValue (k76::ids::deEsserFrequency), plot);
     const float work = juce::jlimit (0.0f, 1.0f, reduction / 6.0f);
     g.setColour (accentColour.withAlpha (0.08f + 0.22f * work));
     g.fillRect (juce::Rectangle<float> (m, top, juce::jmax (right - m, 0.0f), plot.getHeight()));

@@ -46,8 +46,8 @@ private:
 
     Tessara& processor;
     BandSpectrum spectrum;
-    // What the view draws: the spectrum, the cut and the split frequency of
-    // the last tick that changed one of them.
+    // What the view drew: the spectrum and the cut of the last tick that
+    // changed what it shows, and the split frequency then.
     float reduction = 0.0f;
     DrawnSpectrum drawnSpectrum;
     float drawnFrequency;

@@ -11,6 +11,8 @@ namespace
 {
 constexpr juce::uint32 unlit = 0xff2a2b31, green = 0xff4ade80, amber = 0xfff5a524, red = 0xffef5b5b;
 constexpr juce::uint32 grey = 0xff8a8c94, dim = 0xff5c5e66;
+// The caption row, the light's glow included.
+constexpr int lightRowHeight = 28;
 
 float toDb (float x)
 {
@@ -264,7 +266,8 @@ void MeterBox::setLight (int state)
     if (state == lightState)
         return;
     lightState = state;
-    repaint();
+    // The caption row: the light, its glow and its label.
+    repaint (0, 0, getWidth(), juce::jmin (getHeight(), lightRowHeight));
 }
 
 void MeterBox::resized()
