@@ -85,10 +85,10 @@ void Meter::repaintChanges()
     drawnText = text;
     drawnColour = colour;
 
-    if (barsChanged)
-        repaint (geometry.bars);
-    if (numberChanged)
-        repaint (geometry.number);
+    // The whole meter, as on every other repaint: a smaller region would
+    // draw the gradients behind it with seams of its own.
+    if (barsChanged || numberChanged)
+        repaint();
 }
 
 int Meter::litSegments (int bar, int count) const
@@ -118,10 +118,6 @@ Meter::Geometry Meter::getGeometry() const
     geometry.s = total < 18 ? 0 : juce::jmin (total - 18, 18);
     geometry.barsWidth = total - 18 - geometry.s;
     geometry.count = segmentCount (geometry.t);
-    // Every segment, with a pixel to spare for the rounded edges.
-    geometry.bars = juce::Rectangle<int> (geometry.x0, 0, juce::jmax (0, geometry.barsWidth), (int) std::ceil (geometry.t) + 2)
-                        .expanded (1, 1)
-                        .getIntersection (getLocalBounds());
     return geometry;
 }
 

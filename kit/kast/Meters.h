@@ -47,11 +47,11 @@ private:
     {
         float t = 0.0f;
         int x0 = 0, s = 0, barsWidth = 0, count = 16;
-        juce::Rectangle<int> bars, number;
+        juce::Rectangle<int> number;
     };
     Geometry getGeometry() const;
     int litSegments (int bar, int count) const;
-    // Repaints the bars or the number where what they show has changed.
+    // Repaints the meter when its bars or its number draw differently.
     void repaintChanges();
 
     int kind;

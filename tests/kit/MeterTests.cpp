@@ -204,8 +204,6 @@ TEST (Meter, RepaintsOnlyWhatItDrawsDifferently)
             if (! screen.isEmpty())
             {
                 ++repaints;
-                // Only the bars and the number: the caption and the scale stand still.
-                EXPECT_TRUE (screen.getAreas().getBounds().getBottom() <= m.getHeight() - 14) << screen.getAreas().getBounds().toString();
                 if (i >= 10 && i < 40)
                     ++steadyRepaints;
             }
