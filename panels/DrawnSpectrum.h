@@ -2,6 +2,7 @@
 
 #include "panels/BandSpectrum.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -61,25 +62,42 @@ private:
     std::array<float, BandSpectrum::numBands> levels {};
 };
 
-// The per-tick feed of a view's spectrum, skipped while no audio arrives and
-// the spectrum has come to rest at silence (nothing but zeros in its history
-// and every band at the silent level): another analysis of silence would
-// change nothing, and a still editor should cost next to nothing.
+// The per-tick feed of a view's spectrum, as BandSpectrum::feed, but with
+// no analysis while the spectrum rests at silence (nothing but zeros in its
+// history and every band at the silent level) and nothing but silence
+// arrives: another analysis of silence would change nothing, and a still
+// editor should cost next to nothing. The first sound wakes it; the zeros
+// before it are not pushed, as they leave an all-zero history as it is.
 inline void feedUnlessAtRest (BandSpectrum& spectrum, k76::AudioTapFifo& tap, double sampleRate) noexcept
 {
-    if (tap.getNumReady() == 0)
+    bool atRest = true;
+    for (int k = 0; k < BandSpectrum::numBands && atRest; ++k)
+        atRest = spectrum.getBandLevel (k) == BandSpectrum::silentLevel;
+    for (auto x : spectrum.getHistory())
+        if (! atRest || x != 0.0f)
+        {
+            atRest = false;
+            break;
+        }
+
+    if (! atRest)
     {
-        bool atRest = true;
-        for (int k = 0; k < BandSpectrum::numBands && atRest; ++k)
-            atRest = spectrum.getBandLevel (k) == BandSpectrum::silentLevel;
-        for (auto x : spectrum.getHistory())
-            if (! atRest || x != 0.0f)
-            {
-                atRest = false;
-                break;
-            }
-        if (atRest)
-            return;
+        spectrum.feed (tap, sampleRate);
+        return;
     }
-    spectrum.feed (tap, sampleRate);
+
+    std::array<float, 512> chunk;
+    bool sound = false;
+    for (;;)
+    {
+        const int n = tap.read (chunk.data(), std::min (tap.getNumReady(), (int) chunk.size()));
+        if (n == 0)
+            break;
+        for (int i = 0; i < n && ! sound; ++i)
+            sound = chunk[(size_t) i] != 0.0f;
+        if (sound)
+            spectrum.push (chunk.data(), n);
+    }
+    if (sound)
+        spectrum.analyse (sampleRate);
 }
