@@ -36,24 +36,22 @@ bool Readout::isInHeader (juce::Point<int> p) const noexcept
 
 void Readout::update (const Tessara::MeterReadings& r, float dt)
 {
-    bool changed = false;
-
     const bool on = isLoudnessOn();
-    if (on != isOn)
-    {
-        isOn = on;
-        changed = true;
-    }
+    const bool switched = on != isOn;
+    isOn = on;
 
+    // The meter repaints when a segment lights or goes out, not on every
+    // step of its fall.
+    bool meterChanged = false;
     for (int c = 0; c < 2; ++c)
     {
         const float level = slim::peakToDb (r.outputPeak[c]);
         const float next = juce::jmax (peakDb[c] - 24.0f * dt, level);
-        if (std::abs (next - peakDb[c]) > 0.01f)
-            changed = true;
+        meterChanged = meterChanged || litSegments (next) != litSegments (peakDb[c]);
         peakDb[c] = next;
     }
 
+    bool textChanged = false;
     textCountdown -= dt;
     if (textCountdown <= 0.0f)
     {
@@ -65,12 +63,35 @@ void Readout::update (const Tessara::MeterReadings& r, float dt)
             shortTermText = shortTerm;
             truePeakText = truePeak;
             overCeiling = r.truePeakDbtp > r.ceilingDbtp + 0.05f;
-            changed = true;
+            textChanged = true;
         }
     }
 
-    if (changed)
+    if (switched)
         repaint();
+    else
+    {
+        if (meterChanged)
+            repaint (meterArea());
+        if (textChanged)
+            repaint (textArea());
+    }
+}
+
+int Readout::litSegments (float levelDb) noexcept
+{
+    int lit = 0;
+    for (auto threshold : peakThresholds)
+        if (levelDb >= threshold)
+            ++lit;
+    return lit;
+}
+
+juce::Rectangle<int> Readout::meterArea() const noexcept { return juce::Rectangle<int> (9, 0, 22, getHeight()).getIntersection (getLocalBounds()); }
+
+juce::Rectangle<int> Readout::textArea() const noexcept
+{
+    return juce::Rectangle<int> (42, 27, getWidth() - 51, getHeight() - 34).getIntersection (getLocalBounds());
 }
 
 void Readout::paint (juce::Graphics& g)

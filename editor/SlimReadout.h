@@ -47,6 +47,10 @@ public:
 private:
     // The right end of the header zone (and of the watcher's).
     int headerRight() const noexcept;
+    // The meter's segments a level lights; where the meter and the numbers draw.
+    static int litSegments (float levelDb) noexcept;
+    juce::Rectangle<int> meterArea() const noexcept;
+    juce::Rectangle<int> textArea() const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Readout)
 };

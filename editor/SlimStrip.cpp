@@ -231,7 +231,14 @@ void Stage::updateLadderAndSwitch (const Tessara::MeterReadings& r, float dt)
     if (hasLadder())
     {
         const float v = juce::jmax (0.0f, juce::jmax (ladderDb - 40.0f * dt, juce::jmin (r.stageReduction[reductionIndex], 24.0f)));
-        if (std::abs (v - ladderDb) > 0.01f)
+        // Repainted when a rung lights or goes out.
+        const auto lit = [] (float db) {
+            int n = 0;
+            for (auto threshold : ladderThresholds)
+                n += db >= threshold ? 1 : 0;
+            return n;
+        };
+        if (lit (v) != lit (ladderDb))
             repaint (getWidth() - 14, 22, 11, getHeight() - 27);
         ladderDb = v;
     }

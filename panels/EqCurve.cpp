@@ -32,8 +32,15 @@ bool differs (float a, float b) noexcept
 }
 } // namespace
 
-EqCurve::EqCurve (juce::AudioProcessorValueTreeState& s, k76::AudioTapFifo& t) : state (s), tap (t), dots (s)
+EqCurve::EqCurve (juce::AudioProcessorValueTreeState& s, k76::AudioTapFifo& t)
+    : state (s), tap (t), drawnSpectrum (spectrumFloorDb), dots (s)
 {
+    for (size_t b = 0; b < 3; ++b)
+        for (size_t k = 0; k < 3; ++k)
+            values[b * 3 + k] = state.getRawParameterValue (bandIds[b][k]);
+    values[9] = state.getRawParameterValue (ids::eqHighPass);
+    values[10] = state.getRawParameterValue (ids::eqHighPassFrequency);
+    values[11] = state.getRawParameterValue (ids::eqOn);
     readParameters();
 }
 
@@ -51,15 +58,15 @@ bool EqCurve::readParameters()
     bool changed = false;
     for (size_t b = 0; b < bands.size(); ++b)
     {
-        const float f = raw (bandIds[b][0]), w = raw (bandIds[b][1]), g = raw (bandIds[b][2]);
+        const float f = load (values[b * 3]), w = load (values[b * 3 + 1]), g = load (values[b * 3 + 2]);
         auto& band = bands[b];
         changed = changed || differs (f, band.frequency) || differs (w, band.bandwidth) || differs (g, band.gain);
         band = { f, w, g };
     }
 
-    const bool hp = raw (ids::eqHighPass) > 0.5f;
-    const float hpf = raw (ids::eqHighPassFrequency);
-    const bool on = raw (ids::eqOn) > 0.5f;
+    const bool hp = load (values[9]) > 0.5f;
+    const float hpf = load (values[10]);
+    const bool on = load (values[11]) > 0.5f;
     changed = changed || hp != highPassOn || differs (hpf, highPassFrequency) || on != eqOn;
     highPassOn = hp;
     highPassFrequency = hpf;
@@ -123,14 +130,15 @@ int EqCurve::dotAt (juce::Point<float> p) const noexcept
 
 bool EqCurve::update()
 {
-    spectrum.feed (tap, sampleRate != nullptr ? sampleRate() : 0.0);
+    feedUnlessAtRest (spectrum, tap, sampleRate != nullptr ? sampleRate() : 0.0);
 
     bool visible = false;
     for (int k = 0; k < BandSpectrum::numBands; ++k)
         visible = visible || spectrum.getBandLevel (k) > spectrumFloorDb;
 
     const bool changed = readParameters();
-    const bool shouldRepaint = visible || spectrumVisible || changed;
+    const bool moved = drawnSpectrum.take (spectrum, spectrumSpanDb, getPlotArea().getHeight());
+    const bool shouldRepaint = moved || changed;
     if (shouldRepaint)
         repaint();
     spectrumVisible = visible;
@@ -239,7 +247,7 @@ void EqCurve::paint (juce::Graphics& g)
         shape.startNewSubPath (left, bottom);
         for (float x = left; x <= right; x += 2.0f)
         {
-            const float level = spectrum.levelAt (frequencyAtX (x, plot));
+            const float level = drawnSpectrum.levelAt (frequencyAtX (x, plot));
             shape.lineTo (x, bottom - ph * juce::jlimit (0.0f, 1.0f, (level - spectrumFloorDb) / spectrumSpanDb));
         }
         shape.lineTo (right, bottom);

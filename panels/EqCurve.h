@@ -5,6 +5,7 @@
 #include "engine/dsp/EqBands.h"
 #include "kit/kast/LookAndFeel.h"
 #include "panels/BandSpectrum.h"
+#include "panels/DrawnSpectrum.h"
 #include "panels/EqDotControl.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -72,13 +73,18 @@ private:
 
     void setHoverDot (int dot);
     float raw (const char* id) const noexcept;
+    static float load (const std::atomic<float>* value) noexcept { return value != nullptr ? value->load() : 0.0f; }
 
     juce::AudioProcessorValueTreeState& state;
     k76::AudioTapFifo& tap;
     BandSpectrum spectrum;
+    DrawnSpectrum drawnSpectrum;
     bool spectrumVisible = false;
     EqDotControl dots;
     std::array<Band, 3> bands;
+    // The parameters the curve reads every tick: each band's frequency,
+    // bandwidth and gain, then the high-pass switch and frequency and the EQ's switch.
+    std::array<std::atomic<float>*, 12> values {};
     bool highPassOn = false;
     float highPassFrequency = 80.0f;
     bool eqOn = true;

@@ -17,15 +17,32 @@ constexpr juce::uint32 boxColour = kast::colours::valueBox;
 constexpr juce::uint32 labelColour = kast::colours::greyText;
 } // namespace
 
-SibilanceView::SibilanceView (Tessara& p) : processor (p) {}
+SibilanceView::SibilanceView (Tessara& p)
+    : processor (p), drawnSpectrum (floorDb), drawnFrequency (p.getRawValue (k76::ids::deEsserFrequency))
+{
+}
 
 SibilanceView::~SibilanceView() = default;
 
-void SibilanceView::update (float reductionDb)
+bool SibilanceView::update (float reductionDb)
 {
-    spectrum.feed (processor.getDeEsserTap(), processor.getSampleRate());
-    reduction = std::isfinite (reductionDb) ? reductionDb : 0.0f;
+    feedUnlessAtRest (spectrum, processor.getDeEsserTap(), processor.getSampleRate());
+
+    const float cut = std::isfinite (reductionDb) ? reductionDb : 0.0f;
+    const float frequency = processor.getRawValue (k76::ids::deEsserFrequency);
+    const float plotHeight = getPlotArea().getHeight();
+    const bool spectrumMoved = drawnSpectrum.take (spectrum, spanDb, plotHeight);
+    // The cut draws as a band a tenth of a pixel deeper, or as one that
+    // appears or goes.
+    const bool cutMoved = ! (std::abs (cut - reduction) < spanDb * 0.1f / juce::jmax (plotHeight, 1.0f))
+                          || (cut > cutBandThreshold) != (reduction > cutBandThreshold);
+    if (! spectrumMoved && ! cutMoved && frequency == drawnFrequency)
+        return false;
+
+    reduction = cut;
+    drawnFrequency = frequency;
     repaint();
+    return true;
 }
 
 juce::Rectangle<float> SibilanceView::getPlotArea() const noexcept
@@ -71,7 +88,7 @@ void SibilanceView::paint (juce::Graphics& g)
     // The spectrum, the cut band and the labels need an axis: a view a few
     // pixels small has none (and its inverse axis would be infinite).
     const bool hasArea = ! plot.isEmpty();
-    const auto spectrumHeightAt = [&] (float x) { return heightOfLevel (spectrum.levelAt (frequencyAtX (x, plot)), plot); };
+    const auto spectrumHeightAt = [&] (float x) { return heightOfLevel (drawnSpectrum.levelAt (frequencyAtX (x, plot)), plot); };
 
     if (hasArea)
     {
@@ -97,7 +114,7 @@ void SibilanceView::paint (juce::Graphics& g)
     if (showsCutBand())
     {
         const auto loweredHeightAt = [&] (float x) {
-            return heightOfLevel (spectrum.levelAt (frequencyAtX (x, plot)) - reduction, plot);
+            return heightOfLevel (drawnSpectrum.levelAt (frequencyAtX (x, plot)) - reduction, plot);
         };
         // Along the spectrum to the right end, then back along it lowered by the cut.
         const int steps = (int) std::ceil ((right - m) / 2.0f);

@@ -4,6 +4,7 @@
 #include "engine/Tessara.h"
 #include "kit/kast/LookAndFeel.h"
 #include "panels/BandSpectrum.h"
+#include "panels/DrawnSpectrum.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,8 +24,10 @@ public:
     explicit SibilanceView (Tessara& processor);
     ~SibilanceView() override;
 
-    // The per-tick refresh with the de-esser's reduction in dB.
-    void update (float reductionDb);
+    // The per-tick refresh with the de-esser's reduction in dB; repaints only
+    // when the spectrum, the cut or the split frequency drawn has changed.
+    // Returns whether it repainted.
+    bool update (float reductionDb);
 
     void paint (juce::Graphics&) override;
 
@@ -43,7 +46,11 @@ private:
 
     Tessara& processor;
     BandSpectrum spectrum;
+    // What the view drew: the spectrum and the cut of the last tick that
+    // changed what it shows, and the split frequency then.
     float reduction = 0.0f;
+    DrawnSpectrum drawnSpectrum;
+    float drawnFrequency;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SibilanceView)
 };

@@ -11,6 +11,8 @@ namespace
 {
 constexpr juce::uint32 unlit = 0xff2a2b31, green = 0xff4ade80, amber = 0xfff5a524, red = 0xffef5b5b;
 constexpr juce::uint32 grey = 0xff8a8c94, dim = 0xff5c5e66;
+// The caption row, the light's glow included.
+constexpr int lightRowHeight = 28;
 
 float toDb (float x)
 {
@@ -35,16 +37,13 @@ Meter::~Meter() = default;
 
 void Meter::setLevels (float left, float right, float dt)
 {
-    bool changed = false;
     const float inputs[2] { left, right };
 
     for (int bar = 0; bar < 2; ++bar)
     {
         const auto old = levels[bar];
-        const auto next = kind == reduction ? juce::jmax (0.0f, juce::jmax (old - 40.0f * dt, juce::jmin (inputs[bar], 24.0f)))
-                                            : juce::jmax (old - 24.0f * dt, toDb (inputs[bar]));
-        levels[bar] = next;
-        changed = changed || std::abs (next - old) > 0.01f;
+        levels[bar] = kind == reduction ? juce::jmax (0.0f, juce::jmax (old - 40.0f * dt, juce::jmin (inputs[bar], 24.0f)))
+                                        : juce::jmax (old - 24.0f * dt, toDb (inputs[bar]));
     }
 
     auto p = juce::jmax (left, channels > 1 ? right : left);
@@ -61,19 +60,71 @@ void Meter::setLevels (float left, float right, float dt)
     if (numberTime <= 0.0f || holdValue > shownValue + 0.05f)
     {
         numberTime = 0.25f;
-        if (std::abs (holdValue - shownValue) > 0.001f)
-        {
-            shownValue = holdValue;
-            changed = true;
-        }
+        shownValue = holdValue;
     }
 
-    if (changed)
+    repaintChanges();
+}
+
+void Meter::repaintChanges()
+{
+    // Only what is drawn counts: the lit segments of each bar, the number's
+    // text and colour.
+    const auto geometry = getGeometry();
+    bool barsChanged = false;
+    for (int bar = 0; bar < channels && bar < 2; ++bar)
+    {
+        const auto lit = litSegments (bar, geometry.count);
+        barsChanged = barsChanged || lit != drawnLit[bar];
+        drawnLit[bar] = lit;
+    }
+
+    const auto text = getNumberText();
+    const auto colour = getNumberColour();
+    const bool numberChanged = text != drawnText || colour != drawnColour;
+    drawnText = text;
+    drawnColour = colour;
+
+    // The whole meter, as on every other repaint: a smaller region would
+    // draw the gradients behind it with seams of its own.
+    if (barsChanged || numberChanged)
         repaint();
+}
+
+int Meter::litSegments (int bar, int count) const
+{
+    int lit = 0;
+    for (int j = 0; j < count; ++j)
+        if (levels[bar] >= segmentThreshold (j, count))
+            ++lit;
+    return lit;
+}
+
+Meter::Geometry Meter::getGeometry() const
+{
+    Geometry geometry;
+    const auto w = getWidth(), h = getHeight();
+    auto h1 = h;
+    if (caption.isNotEmpty())
+        h1 = h - juce::jmin (h, 14);
+
+    const auto nh = juce::jmin (h1, 16);
+    geometry.number = { 0, h1 - nh, w, nh };
+    const auto h2 = h1 - nh;
+
+    geometry.t = (float) (h2 - juce::jmin (h2, 4));
+    const auto total = channels * (channels == 2 ? 12 : 17) + 33;
+    geometry.x0 = (w - total) / 2 + juce::jmin (total, 18);
+    geometry.s = total < 18 ? 0 : juce::jmin (total - 18, 18);
+    geometry.barsWidth = total - 18 - geometry.s;
+    geometry.count = segmentCount (geometry.t);
+    return geometry;
 }
 
 void Meter::setLimitLevel (float dB)
 {
+    if (dB == limitLevel)
+        return;
     limitLevel = dB;
     repaint();
 }
@@ -131,7 +182,7 @@ juce::Colour Meter::segmentColour (int j, int count) const
 void Meter::paint (juce::Graphics& g)
 {
     const auto w = getWidth(), h = getHeight();
-    auto h1 = h;
+    const auto geometry = getGeometry();
 
     if (caption.isNotEmpty())
     {
@@ -139,23 +190,19 @@ void Meter::paint (juce::Graphics& g)
         g.setColour (juce::Colour (dim));
         g.setFont (ThemeFonts::captionFont (9.5f));
         g.drawText (caption, juce::Rectangle<int> (0, h - ch, w, ch), juce::Justification::centred, false);
-        h1 = h - ch;
     }
 
-    const auto nh = juce::jmin (h1, 16);
     g.setFont (ThemeFonts::monoFont (11.0f, false));
     g.setColour (getNumberColour());
-    g.drawText (getNumberText(), juce::Rectangle<int> (0, h1 - nh, w, nh), juce::Justification::centredBottom, false);
-    const auto h2 = h1 - nh;
+    g.drawText (getNumberText(), geometry.number, juce::Justification::centredBottom, false);
 
-    const auto t = (float) (h2 - juce::jmin (h2, 4));
+    const auto t = geometry.t;
     const auto barW = channels == 2 ? 9 : 14;
-    const auto total = channels * (channels == 2 ? 12 : 17) + 33;
-    const auto x0 = (w - total) / 2 + juce::jmin (total, 18);
-    const auto s = total < 18 ? 0 : juce::jmin (total - 18, 18);
-    const auto barsWidth = total - 18 - s;
+    const auto x0 = geometry.x0;
+    const auto s = geometry.s;
+    const auto barsWidth = geometry.barsWidth;
 
-    const auto count = segmentCount (t);
+    const auto count = geometry.count;
     const auto pitch = t / (float) count;
     const auto segH = juce::jmax (pitch - 2.0f, 2.0f);
 
@@ -215,7 +262,8 @@ void MeterBox::setLight (int state)
     if (state == lightState)
         return;
     lightState = state;
-    repaint();
+    // The caption row: the light, its glow and its label.
+    repaint (0, 0, getWidth(), juce::jmin (getHeight(), lightRowHeight));
 }
 
 void MeterBox::resized()

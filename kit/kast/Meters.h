@@ -42,6 +42,18 @@ public:
     static constexpr float reductionScale[16] { 0.5f, 1, 1.5f, 2, 3, 4, 5, 6, 8, 10, 12, 14, 16, 18, 20, 24 };
 
 private:
+    // Where the parts of the meter sit for its current size.
+    struct Geometry
+    {
+        float t = 0.0f;
+        int x0 = 0, s = 0, barsWidth = 0, count = 16;
+        juce::Rectangle<int> number;
+    };
+    Geometry getGeometry() const;
+    int litSegments (int bar, int count) const;
+    // Repaints the meter when its bars or its number draw differently.
+    void repaintChanges();
+
     int kind;
     int channels;
     juce::String caption;
@@ -51,6 +63,9 @@ private:
     float holdTime = 0.0f;
     float numberTime = 0.0f;
     float shownValue = -100.0f;
+    int drawnLit[2] { -1, -1 };
+    juce::String drawnText;
+    juce::Colour drawnColour;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Meter)
 };

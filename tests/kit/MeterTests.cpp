@@ -1,6 +1,7 @@
 #include "kit/kast/LookAndFeel.h"
 #include "kit/kast/Meters.h"
 #include "tests/kit/KitTestSupport.h"
+#include "tests/kit/RepaintRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -171,4 +172,72 @@ TEST (StatusLights, NoneOrOneLit)
     image = kittest::snapshot (lights);
     EXPECT_EQ (image.getPixelAt (dotCentre (1).x, dotCentre (1).y).getARGB(), 0xfff5a524u);
     EXPECT_EQ (image.getPixelAt (dotCentre (0).x, dotCentre (0).y).getARGB(), 0xff232429u);
+}
+
+TEST (Meter, RepaintsOnlyWhatItDrawsDifferently)
+{
+    kast::LookAndFeel look;
+    for (int kind : { kast::Meter::level, kast::Meter::reduction })
+    {
+        kast::Meter m (kind, kind == kast::Meter::level ? 2 : 1, "M");
+        m.setSize (70, 240);
+        kittest::RepaintRecorder screen (m);
+        const auto asInput = [kind] (float dB) { return kind == kast::Meter::level ? gain (dB) : dB; };
+        // A level walk: a steady level (nothing new once the number has
+        // settled), small wobbles inside one segment, a jump, a fall.
+        std::vector<float> walk;
+        for (int i = 0; i < 40; ++i)
+            walk.push_back (kind == kast::Meter::level ? -20.0f + 0.01f * (float) (i % 3) : 5.0f + 0.01f * (float) (i % 3));
+        for (int i = 0; i < 20; ++i)
+            walk.push_back (kind == kast::Meter::level ? -3.0f : 14.0f);
+        for (int i = 0; i < 120; ++i)
+            walk.push_back (kind == kast::Meter::level ? -100.0f : 0.0f);
+
+        auto before = screen.snapshot();
+        int steadyRepaints = 0, repaints = 0;
+        for (size_t i = 0; i < walk.size(); ++i)
+        {
+            screen.clear();
+            m.setLevels (asInput (walk[i]), asInput (walk[i]), 0.033f);
+            const auto after = screen.snapshot();
+            EXPECT_EQ (screen.stalePixels (before, after), juce::String()) << "kind " << kind << ", step " << i;
+            if (! screen.isEmpty())
+            {
+                ++repaints;
+                if (i >= 10 && i < 40)
+                    ++steadyRepaints;
+            }
+            before = after;
+        }
+        EXPECT_EQ (steadyRepaints, 0) << "kind " << kind;
+        EXPECT_GT (repaints, 3) << "kind " << kind;
+        // Fallen to rest: nothing more to draw.
+        screen.clear();
+        for (int i = 0; i < 10; ++i)
+            m.setLevels (asInput (walk.back()), asInput (walk.back()), 0.033f);
+        EXPECT_TRUE (screen.isEmpty()) << screen.describe();
+    }
+}
+
+TEST (MeterBox, ALightRepaintsItsRowOnlyWhenItChanges)
+{
+    kast::LookAndFeel look;
+    kast::Meter a (kast::Meter::level, 2, "IN");
+    kast::MeterBox box ("INPUT", { &a });
+    box.setBounds (0, 0, 100, 160);
+    box.setLabel ("PEAK");
+    kittest::RepaintRecorder screen (box);
+
+    auto before = screen.snapshot();
+    for (int state : { 1, 1, 2, 2, 0, 0, 2, 1, 0 })
+    {
+        const bool changes = state != box.getLight();
+        screen.clear();
+        box.setLight (state);
+        const auto after = screen.snapshot();
+        EXPECT_EQ (screen.stalePixels (before, after), juce::String()) << state;
+        EXPECT_EQ (screen.isEmpty(), ! changes) << state;
+        EXPECT_LE (screen.getAreas().getBounds().getBottom(), 28) << "the meters stay as they are: " << screen.describe();
+        before = after;
+    }
 }

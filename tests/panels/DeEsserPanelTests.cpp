@@ -196,3 +196,54 @@ TEST (DeEsserPanel, UpdateFeedsMeterViewAndGlowsAndListenIsAPlainToggle)
     EXPECT_EQ (rig.log.changes, 2);
     EXPECT_FLOAT_EQ (rig.value (ids::deEsserFrequency), 5000.0f);
 }
+
+TEST (SibilanceView, RepaintsOnlyWhenWhatItShowsHasChanged)
+{
+    DeEsserRig rig;
+    SibilanceView view (rig.processor);
+    view.setSize (200, 80);
+    EXPECT_FALSE (view.update (0.0f)); // silence, no cut: the picture it starts with
+
+    settle (rig, view, 2.0f);
+    // The same hiss and cut again: the spectrum stands still.
+    static const auto hiss = k76test::whiteNoise (0.3, BandSpectrum::size, 11);
+    rig.processor.getDeEsserTap().pushSamples (hiss.data(), (int) hiss.size());
+    EXPECT_FALSE (view.update (2.0f));
+
+    struct Step
+    {
+        const char* what;
+        float reduction, frequency;
+        bool repaints;
+    };
+    const Step steps[] {
+        { "a deeper cut", 3.0f, 6000.0f, true },
+        { "the same", 3.0f, 6000.0f, false },
+        { "a hundredth of a dB", 3.01f, 6000.0f, false },
+        { "the split moved", 3.01f, 7000.0f, true },
+        { "nothing new", 3.01f, 7000.0f, false },
+        { "no cut", 0.0f, 7000.0f, true },
+        { "a cut too small to show", 0.14f, 7000.0f, true },
+        { "one that shows", 0.16f, 7000.0f, true },
+    };
+    for (const auto& s : steps)
+    {
+        rig.set (ids::deEsserFrequency, s.frequency);
+        rig.processor.getDeEsserTap().pushSamples (hiss.data(), (int) hiss.size());
+        const auto before = kittest::snapshot (view);
+        EXPECT_EQ (view.update (s.reduction), s.repaints) << s.what;
+        if (! s.repaints)
+        {
+            EXPECT_TRUE (kittest::sameImages (before, kittest::snapshot (view))) << s.what;
+        }
+    }
+
+    // Without audio the spectrum sinks out of sight and then stops repainting.
+    int ticks = 0;
+    while (view.update (3.01f) && ticks < 1000)
+        ++ticks;
+    EXPECT_GT (ticks, 10);
+    EXPECT_LT (ticks, 1000);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FALSE (view.update (3.01f));
+}

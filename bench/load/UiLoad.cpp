@@ -1,0 +1,158 @@
+// Hosts a built K-76.vst3 the way a DAW does, for measuring what its
+// interface costs the machine: the FULL editor in a window on the display,
+// optionally the Stage View opened by a click on STAGE, and a 1 kHz tone (or
+// silence) played through the plug-in in real time by an audio thread of its
+// own. Prints "ready" once everything is open, then keeps running for the
+// given time; bench/ui-share.sh reads the process's CPU time meanwhile.
+//
+//   ui_load BUNDLE.vst3 [--stage] [--silence] [--seconds N]
+#include "tests/host/HostScreens.h"
+#include "tests/support/Desktop.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <dlfcn.h>
+#include <thread>
+
+namespace
+{
+// Audio runs on a thread of its own beside the message thread's X calls.
+void initialiseXThreads()
+{
+    if (void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
+        if (auto init = reinterpret_cast<int (*)()> (dlsym (x11, "XInitThreads")))
+            init();
+}
+
+// Feeds the plug-in stereo blocks at 48 kHz, each when its time has come.
+class AudioThread
+{
+public:
+    AudioThread (juce::AudioPluginInstance& p, bool tone) : plugin (p), playTone (tone)
+    {
+        thread = std::thread ([this] { run(); });
+    }
+    ~AudioThread()
+    {
+        stop = true;
+        thread.join();
+    }
+
+private:
+    static constexpr int block = 512;
+    static constexpr double rate = 48000.0;
+
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        double phase = 0.0;
+        const double step = juce::MathConstants<double>::twoPi * 1000.0 / rate;
+        auto due = std::chrono::steady_clock::now();
+        const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (block / rate));
+        while (! stop)
+        {
+            for (int i = 0; i < block; ++i)
+            {
+                const float s = playTone ? 0.25f * (float) std::sin (phase) : 0.0f;
+                phase = std::fmod (phase + step, juce::MathConstants<double>::twoPi);
+                buffer.setSample (0, i, s);
+                buffer.setSample (1, i, s);
+            }
+            plugin.processBlock (buffer, midi);
+            due += period;
+            std::this_thread::sleep_until (due);
+        }
+    }
+
+    juce::AudioPluginInstance& plugin;
+    const bool playTone;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+int fail (const juce::String& message)
+{
+    std::fprintf (stderr, "ui_load: %s\n", message.toRawUTF8());
+    return 1;
+}
+
+int runLoad (const juce::StringArray& args)
+{
+    if (args.isEmpty())
+        return fail ("usage: ui_load BUNDLE.vst3 [--stage] [--silence] [--seconds N]");
+    const juce::File bundle (juce::File::getCurrentWorkingDirectory().getChildFile (args[0]));
+    const bool stage = args.contains ("--stage");
+    const bool silence = args.contains ("--silence");
+    const int secondsAt = args.indexOf ("--seconds");
+    const double seconds = secondsAt > 0 ? args[secondsAt + 1].getDoubleValue() : 30.0;
+
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+    juce::OwnedArray<juce::PluginDescription> found;
+    juce::VST3PluginFormat vst3;
+    vst3.findAllTypesForFile (found, bundle.getFullPathName());
+    if (found.size() != 1)
+        return fail ("no single plug-in in " + bundle.getFullPathName());
+    juce::String error;
+    auto plugin = formats.createPluginInstance (*found[0], 48000.0, 512, error);
+    if (plugin == nullptr)
+        return fail (error);
+
+    auto editor = k76test::openEditor (*plugin);
+    if (editor == nullptr)
+        return fail ("the plug-in opened no editor");
+    auto window = std::make_unique<k76test::HostWindow> (*editor, juce::Point<int> { 40, 60 });
+    desktop::pump (800);
+
+    int status = 0;
+    {
+        AudioThread audio (*plugin, ! silence);
+        desktop::pump (500);
+        if (stage)
+        {
+            // The FULL view's STAGE button, in the row at the editor's bottom right.
+            const auto at = window->getScreenPosition() + juce::Point<int> (window->getWidth() - 134 + 26, window->getHeight() - 32 + 12);
+            const auto title = juce::String::fromUTF8 ("K-76 \xc2\xb7 Stage View");
+            desktop::click (at);
+            const bool open = desktop::waitUntil ([&] {
+                for (auto w : desktop::windowsNamed (title))
+                    if (desktop::isViewable (w))
+                        return true;
+                return false;
+            });
+            if (! open)
+                status = fail ("no Stage View after a click on STAGE");
+        }
+        if (status == 0)
+        {
+            std::printf ("ready\n");
+            std::fflush (stdout);
+            desktop::pump ((int) (seconds * 1000.0));
+        }
+    }
+    window.reset();
+    editor.reset();
+    plugin->releaseResources();
+    plugin.reset();
+    return status;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    initialiseXThreads();
+    int status = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        juce::StringArray args;
+        for (int i = 1; i < argc; ++i)
+            args.add (juce::String::fromUTF8 (argv[i]));
+        status = runLoad (args);
+    }
+    return status;
+}
