@@ -3,6 +3,26 @@
 #include <algorithm>
 #include <cmath>
 
+#if JUCE_DSP_USE_STATIC_FFTW
+// FFTW's planner (juce::dsp::FFT's engine here) keeps what it learned, on
+// the heap, for the life of the process. A host loads and unloads a plug-in
+// module many times in one process: the planner's memory must go with the
+// module, or every session would leave it behind. The transforms are gone
+// by then: they belong to editors and panels the host has deleted.
+extern "C" void fftwf_cleanup();
+
+namespace
+{
+struct PlannerRelease
+{
+    PlannerRelease() = default;
+    PlannerRelease (const PlannerRelease&) = delete;
+    PlannerRelease& operator= (const PlannerRelease&) = delete;
+    ~PlannerRelease() { fftwf_cleanup(); }
+} plannerRelease;
+} // namespace
+#endif
+
 namespace
 {
 constexpr double lowestFrequency = 20.0;
