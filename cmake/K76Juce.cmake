@@ -30,6 +30,9 @@ get_target_property(K76_JUCE_MODULE_DIR juce::juce_core INTERFACE_INCLUDE_DIRECT
 # JUCE's own fallback is a plain scalar transform, and its shared FFTW
 # variant opens libfftw3f.so at run time, a name only the development
 # package provides, so a user's machine would fall back without a word.
+# FFTW rather than KissFFT: JUCE's FFT drives it as it is, with no engine
+# code of our own, and its vectorised transforms are the faster; Debian
+# keeps it as a package (libfftw3-dev, GPL like this product).
 find_library(K76_FFTW3F_STATIC NAMES libfftw3f.a)
 if(NOT K76_FFTW3F_STATIC)
   message(FATAL_ERROR "FFTW's static single-precision library (libfftw3f.a) is missing: run scripts/setup.sh")
