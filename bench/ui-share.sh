@@ -31,7 +31,7 @@ while [ $measure_one = 0 ] && [ $# -gt 0 ]; do
     --seconds) seconds=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --load) load=$2; shift 2 ;;
-    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
     *) folders+=("$1"); shift ;;
   esac
 done
@@ -162,6 +162,7 @@ declare -A cell
 for folder in "${folders[@]}"; do
   bundle=$(find_in "$folder" VST3/K-76.vst3)
   program=$(find_in "$folder" Standalone/K-76)
+  echo "ui-share: $folder: ${bundle:-no K-76.vst3}, ${program:-no standalone}" >&2
   for r in "${!rows[@]}"; do
     IFS='|' read -r label kind options <<<"${rows[$r]}"
     target=$bundle

@@ -20,9 +20,25 @@ set(K76_JUCE_OPTIONS
   JUCE_DISPLAY_SPLASH_SCREEN=0
   JUCE_VST3_CAN_REPLACE_VST2=0
   JUCE_STRICT_REFCOUNTEDPOINTER=1
-  JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+  JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+  JUCE_DSP_USE_STATIC_FFTW=1)
 
 get_target_property(K76_JUCE_MODULE_DIR juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
+
+# juce::dsp::FFT (the voice analyser, the band spectra) runs on FFTW's
+# single-precision library, linked in statically (JUCE_DSP_USE_STATIC_FFTW):
+# JUCE's own fallback is a plain scalar transform, and its shared FFTW
+# variant opens libfftw3f.so at run time, a name only the development
+# package provides, so a user's machine would fall back without a word.
+# FFTW rather than KissFFT: JUCE's FFT drives it as it is, with no engine
+# code of our own, and its vectorised transforms are the faster; Debian
+# keeps it as a package (libfftw3-dev, GPL like this product).
+find_library(K76_FFTW3F_STATIC NAMES libfftw3f.a)
+if(NOT K76_FFTW3F_STATIC)
+  message(FATAL_ERROR "FFTW's static single-precision library (libfftw3f.a) is missing: run scripts/setup.sh")
+endif()
+add_library(k76_fftw INTERFACE)
+target_link_libraries(k76_fftw INTERFACE ${K76_FFTW3F_STATIC})
 
 add_library(k76_juce_headers INTERFACE)
 target_include_directories(k76_juce_headers SYSTEM INTERFACE ${K76_JUCE_MODULE_DIR})
@@ -36,6 +52,11 @@ target_compile_definitions(k76_juce_headers INTERFACE
 # unloads a module that defines such a symbol: a plug-in could not be unloaded
 # by its host. Hidden symbols need no such uniqueness.
 target_compile_options(k76_juce_headers INTERFACE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
+# FFTW's symbols stay inside each plug-in and program (--exclude-libs): a
+# host that loads another FFTW keeps its own, and ours exports nothing. Set
+# here, where every final link sees it: a static library's private link
+# dependency carries no link options to the targets that link it.
+target_link_options(k76_juce_headers INTERFACE "LINKER:--exclude-libs,libfftw3f.a")
 foreach(module IN LISTS K76_JUCE_MODULES)
   target_compile_definitions(k76_juce_headers INTERFACE JUCE_MODULE_AVAILABLE_${module}=1)
 endforeach()
@@ -91,7 +112,7 @@ target_link_libraries(k76_juce
     juce::juce_audio_utils juce::juce_dsp juce::juce_audio_processors
     juce::juce_gui_extra juce::juce_recommended_config_flags k76_juce_sanitizers
   PUBLIC
-    k76_juce_headers k76_sanitizer_runtime PkgConfig::K76_AUDIO_CODECS)
+    k76_juce_headers k76_sanitizer_runtime PkgConfig::K76_AUDIO_CODECS k76_fftw)
 # Modal loops let tests drive the message loop (MessageManager::runDispatchLoopUntil).
 target_compile_definitions(k76_juce PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_STANDALONE_APPLICATION=1 JUCE_MODAL_LOOPS_PERMITTED=1)
 # ThreadSanitizer must see every synchronisation: JUCE's own atomics (the

@@ -1,5 +1,7 @@
 #include "editor/VoiceAnalyser.h"
 
+#include "panels/BandSpectrum.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -42,6 +44,13 @@ void VoiceAnalyser::analyse (double rate)
         sampleRate = rate;
         longWindow.configure (0.17, rate);
         shortWindow.configure (0.043, rate);
+
+        for (int i = 0; i < numBands; ++i)
+        {
+            const double lo = bandEdge (i), hi = bandEdge (i + 1);
+            const double centre = std::sqrt (lo * hi);
+            laws[(size_t) i] = { (float) lo, (float) hi, std::clamp (std::log2 (centre / 1000.0), 0.0, 1.0) };
+        }
     }
 
     longWindow.perform (*this);
@@ -49,15 +58,12 @@ void VoiceAnalyser::analyse (double rate)
 
     for (int i = 0; i < numBands; ++i)
     {
-        const double lo = bandEdge (i), hi = bandEdge (i + 1);
-        const double centre = std::sqrt (lo * hi);
-        const double mix = std::clamp (std::log2 (centre / 1000.0), 0.0, 1.0);
-
+        const auto& law = laws[(size_t) i];
         double sum = 0.0;
-        if (mix < 1.0)
-            sum += (double) longWindow.bandPower ((float) lo, (float) hi, rate) * (1.0 - mix);
-        if (mix > 0.0)
-            sum += (double) shortWindow.bandPower ((float) lo, (float) hi, rate) * mix;
+        if (law.mix < 1.0)
+            sum += (double) longWindow.bandPower (law.lo, law.hi, rate) * (1.0 - law.mix);
+        if (law.mix > 0.0)
+            sum += (double) shortWindow.bandPower (law.lo, law.hi, rate) * law.mix;
         bands[(size_t) i] = (float) (sum * 3.75);
     }
 }
@@ -84,13 +90,17 @@ void VoiceAnalyser::FftWindow::perform (const VoiceAnalyser& analyser)
     if (fft == nullptr)
         return;
 
+    // The newest length samples, oldest first: up to the ring's end, then on from its start.
     const int size = (int) analyser.ring.size();
     const int start = (analyser.writePosition + size - length) % size;
-    for (int k = 0; k < length; ++k)
-        buffer[(size_t) k] = window[(size_t) k] * analyser.ring[(size_t) ((start + k) % size)];
-    std::fill (buffer.begin() + length, buffer.end(), 0.0f);
+    const int beforeWrap = std::min (length, size - start);
+    const float* ring = analyser.ring.data();
+    for (int k = 0; k < beforeWrap; ++k)
+        buffer[(size_t) k] = window[(size_t) k] * ring[start + k];
+    for (int k = beforeWrap; k < length; ++k)
+        buffer[(size_t) k] = window[(size_t) k] * ring[k - beforeWrap];
 
-    fft->performFrequencyOnlyForwardTransform (buffer.data());
+    BandSpectrum::forwardMagnitudes (*fft, buffer.data());
 }
 
 float VoiceAnalyser::FftWindow::bandPower (float lo, float hi, double rate) const

@@ -30,7 +30,7 @@ public:
     private:
         std::unique_ptr<juce::dsp::FFT> fft;
         std::vector<float> window;
-        std::vector<float> buffer; // after perform, element k holds the magnitude of bin k
+        std::vector<float> buffer; // after perform, element k holds the magnitude of bin k (k up to length / 2)
         int length = 0;
     };
 
@@ -49,8 +49,17 @@ public:
     std::array<float, numBands> bands {};
 
 private:
+    // A band's edges as the windows take them and its share of the short
+    // window, the same for every analysis at one rate.
+    struct BandLaw
+    {
+        float lo = 0.0f, hi = 0.0f;
+        double mix = 0.0;
+    };
+
     std::vector<float> ring;
     int writePosition = 0;
     double sampleRate = 0.0;
     FftWindow longWindow, shortWindow;
+    std::array<BandLaw, numBands> laws {};
 };

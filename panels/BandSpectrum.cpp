@@ -3,6 +3,26 @@
 #include <algorithm>
 #include <cmath>
 
+#if JUCE_DSP_USE_STATIC_FFTW
+// FFTW's planner (juce::dsp::FFT's engine here) keeps what it learned, on
+// the heap, for the life of the process. A host loads and unloads a plug-in
+// module many times in one process: the planner's memory must go with the
+// module, or every session would leave it behind. The transforms are gone
+// by then: they belong to editors and panels the host has deleted.
+extern "C" void fftwf_cleanup();
+
+namespace
+{
+struct PlannerRelease
+{
+    PlannerRelease() = default;
+    PlannerRelease (const PlannerRelease&) = delete;
+    PlannerRelease& operator= (const PlannerRelease&) = delete;
+    ~PlannerRelease() { fftwf_cleanup(); }
+} plannerRelease;
+} // namespace
+#endif
+
 namespace
 {
 constexpr double lowestFrequency = 20.0;
@@ -23,6 +43,30 @@ BandSpectrum::BandSpectrum()
         window[(size_t) i] = (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) i / (double) (size - 1)));
 
     bandLevel.fill (silentLevel);
+
+    for (int k = 0; k < numBands; ++k)
+    {
+        lowEdge[(size_t) k] = bandLow (k);
+        highEdge[(size_t) k] = bandHigh (k);
+        centre[(size_t) k] = bandCentre (k);
+    }
+}
+
+void BandSpectrum::forwardMagnitudes (const juce::dsp::FFT& fft, float* data) noexcept
+{
+    fft.performRealOnlyForwardTransform (data, true);
+
+    // Bin k's real and imaginary parts sit at 2k and 2k + 1, at or after k:
+    // each magnitude overwrites only parts already read.
+    const int bins = fft.getSize() / 2 + 1;
+    for (int k = 0; k < bins; ++k)
+    {
+        const float re = data[2 * k], im = data[2 * k + 1];
+        // The sum of squares in double and one rounding, as the C library's
+        // hypotf works it out, without its call.
+        const auto m = (float) std::sqrt ((double) re * (double) re + (double) im * (double) im);
+        data[k] = std::isfinite (m) ? m : std::hypot (re, im);
+    }
 }
 
 double BandSpectrum::bandLow (int band) noexcept
@@ -77,19 +121,17 @@ void BandSpectrum::analyse (double sampleRate) noexcept
     if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
         return;
 
-    std::copy (history.begin(), history.end(), work.begin());
-    std::fill (work.begin() + size, work.end(), 0.0f);
     for (int i = 0; i < size; ++i)
-        work[(size_t) i] *= window[(size_t) i];
+        work[(size_t) i] = history[(size_t) i] * window[(size_t) i];
 
-    fft.performFrequencyOnlyForwardTransform (work.data());
+    forwardMagnitudes (fft, work.data());
 
     const double binWidth = sampleRate / size;
     const float scale = 1.0f / (float) (size / 4);
 
     for (int k = 0; k < numBands; ++k)
     {
-        const double lo = bandLow (k), hi = bandHigh (k);
+        const double lo = lowEdge[(size_t) k], hi = highEdge[(size_t) k];
         const double first = std::ceil (lo / binWidth);
         const double last = std::min (std::ceil (hi / binWidth), (double) usedBins);
 
@@ -106,7 +148,7 @@ void BandSpectrum::analyse (double sampleRate) noexcept
         {
             // A band narrower than one bin: the magnitude between the two
             // nearest bins, spread over the band's share of a bin.
-            const double r = juce::jlimit (0.0, (double) (usedBins - 2), bandCentre (k) / binWidth);
+            const double r = juce::jlimit (0.0, (double) (usedBins - 2), centre[(size_t) k] / binWidth);
             const int i = (int) r;
             const double f = r - i;
             const double m = (work[(size_t) i] * (1.0 - f) + work[(size_t) i + 1] * f) * scale;

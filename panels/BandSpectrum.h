@@ -47,6 +47,12 @@ public:
     // The samples one tick of silence adds when no audio arrives.
     static int silenceSamplesPerTick (double sampleRate) noexcept;
 
+    // The magnitudes of bins 0 ... size / 2 of a real signal's transform, in
+    // data[0 ... size / 2]: what FFT::performFrequencyOnlyForwardTransform
+    // gives there, without the negative frequencies no analyser reads. data
+    // holds the signal's fft.getSize() samples and has room for twice as many.
+    static void forwardMagnitudes (const juce::dsp::FFT& fft, float* data) noexcept;
+
 private:
     void pushZeros (int count) noexcept;
 
@@ -57,6 +63,8 @@ private:
     std::array<float, 2 * size> feedBuffer {};
     std::array<float, numBands> bandPower {};
     std::array<float, numBands> bandLevel {};
+    // bandLow, bandHigh and bandCentre of every band, worked out once.
+    std::array<double, numBands> lowEdge {}, highEdge {}, centre {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandSpectrum)
 };

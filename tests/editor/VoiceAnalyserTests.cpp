@@ -1,4 +1,5 @@
 #include "editor/VoiceAnalyser.h"
+#include "panels/BandSpectrum.h"
 #include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -141,4 +142,66 @@ TEST (VoiceAnalyser, KeepsOnlyTheNewest65536Samples)
     pushSignal (a, k76test::whiteNoise (0.8, 100));
     a.analyse (192000.0);
     EXPECT_GT (a.bands[239], 0.0f);
+}
+
+// What the analyser's two windows show of a sine between bins: the magnitudes
+// its own transforms give against a direct DFT of the same windowed samples,
+// worked out in double, over the bins the bands read.
+TEST (VoiceAnalyser, ItsTransformsGiveTheMagnitudesOfADirectDft)
+{
+    const double rate = 48000.0;
+    VoiceAnalyser a;
+    auto x = k76test::sine (1234.5, 0.5, rate, 20000);
+    const auto noise = k76test::whiteNoise (0.05, 20000, 3);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] += noise[i];
+    pushSignal (a, x);
+    a.analyse (rate);
+
+    for (const auto* w : { &a.getLongWindow(), &a.getShortWindow() })
+    {
+        const int length = w->getLength();
+        ASSERT_NE (w->getTransform(), nullptr);
+        std::vector<float> data ((size_t) (2 * length), 0.0f);
+        std::vector<double> windowed ((size_t) length);
+        for (int k = 0; k < length; ++k)
+        {
+            const auto hann = (float) (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * k / (double) (length - 1)));
+            data[(size_t) k] = hann * x[x.size() - (size_t) length + (size_t) k];
+            windowed[(size_t) k] = data[(size_t) k];
+        }
+        BandSpectrum::forwardMagnitudes (*w->getTransform(), data.data());
+
+        // cos and sin of 2 pi m / length: bin k, sample j takes index k j mod length.
+        std::vector<double> c ((size_t) length), s ((size_t) length);
+        for (int m = 0; m < length; ++m)
+        {
+            c[(size_t) m] = std::cos (juce::MathConstants<double>::twoPi * m / length);
+            s[(size_t) m] = std::sin (juce::MathConstants<double>::twoPi * m / length);
+        }
+        double worst = 0.0, largest = 0.0;
+        for (int k = 0; k <= length / 2; ++k)
+        {
+            double re = 0.0, im = 0.0;
+            for (int j = 0; j < length; ++j)
+            {
+                const auto m = (size_t) (((long long) k * j) % length);
+                re += windowed[(size_t) j] * c[m];
+                im -= windowed[(size_t) j] * s[m];
+            }
+            const double m = std::sqrt (re * re + im * im);
+            largest = std::max (largest, m);
+            worst = std::max (worst, std::abs (data[(size_t) k] - m));
+        }
+        EXPECT_GT (largest, 0.2 * length * 0.5 * 0.5); // the sine's peak: amplitude times the window's sum over 2
+        EXPECT_LT (worst, 2.0e-6 * largest) << length << " points";
+    }
+
+    // And the bands read them: the sine's band stands far above the rest.
+    int loudest = 0;
+    for (int i = 0; i < VoiceAnalyser::numBands; ++i)
+        if (a.bands[(size_t) i] > a.bands[(size_t) loudest])
+            loudest = i;
+    EXPECT_LT (bandLo (loudest), 1234.5);
+    EXPECT_GT (bandHi (loudest), 1234.5);
 }

@@ -232,3 +232,61 @@ TEST (BandSpectrum, AnalyseWithoutAUsableSampleRateChangesNothing)
         }
     }
 }
+
+// The transform behind both analysers (the band spectra's 2048 points, the
+// voice analyser's 4096 and 8192 at 48 kHz) against a direct DFT worked out
+// in double: every magnitude from 0 Hz to half the rate within float
+// rounding of the spectrum's largest, and each the same as the full
+// transform's that also works out the negative frequencies.
+TEST (BandSpectrum, MagnitudesAreThoseOfADirectDft)
+{
+    for (const int order : { 11, 12, 13 })
+    {
+        const int length = 1 << order;
+        const auto noise = k76test::whiteNoise (0.5, length, 7u + (uint32_t) order);
+        auto speechLike = k76test::sine (180.0, 0.4, 48000.0, length);
+        for (int i = 0; i < length; ++i)
+            speechLike[(size_t) i] += 0.2f * noise[(size_t) i];
+
+        const std::vector<float>* signals[] = { &noise, &speechLike };
+        for (const auto* x : signals)
+        {
+            juce::dsp::FFT fft (order);
+            std::vector<float> data ((size_t) (2 * length), 0.0f), full ((size_t) (2 * length), 0.0f);
+            std::copy (x->begin(), x->end(), data.begin());
+            std::copy (x->begin(), x->end(), full.begin());
+            BandSpectrum::forwardMagnitudes (fft, data.data());
+            fft.performFrequencyOnlyForwardTransform (full.data());
+
+            // cos and sin of 2 pi m / length, so that bin k, sample j takes index k j mod length.
+            std::vector<double> c ((size_t) length), s ((size_t) length);
+            for (int m = 0; m < length; ++m)
+            {
+                c[(size_t) m] = std::cos (juce::MathConstants<double>::twoPi * m / length);
+                s[(size_t) m] = std::sin (juce::MathConstants<double>::twoPi * m / length);
+            }
+            std::vector<double> direct ((size_t) (length / 2 + 1));
+            double largest = 0.0;
+            for (int k = 0; k <= length / 2; ++k)
+            {
+                double re = 0.0, im = 0.0;
+                for (int j = 0; j < length; ++j)
+                {
+                    const auto m = (size_t) (((long long) k * j) % length);
+                    re += (*x)[(size_t) j] * c[m];
+                    im -= (*x)[(size_t) j] * s[m];
+                }
+                direct[(size_t) k] = std::sqrt (re * re + im * im);
+                largest = std::max (largest, direct[(size_t) k]);
+            }
+
+            double worst = 0.0;
+            for (int k = 0; k <= length / 2; ++k)
+            {
+                worst = std::max (worst, std::abs (data[(size_t) k] - direct[(size_t) k]));
+                EXPECT_FLOAT_EQ (data[(size_t) k], full[(size_t) k]) << "order " << order << ", bin " << k;
+            }
+            EXPECT_LT (worst, 2.0e-6 * largest) << "order " << order;
+        }
+    }
+}
