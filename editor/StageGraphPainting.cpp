@@ -70,7 +70,7 @@ void StageGraph::paint (juce::Graphics& g)
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (! background.isValid() || ! sameScale (scale, backgroundScale))
     {
-        background = juce::Image (juce::Image::ARGB, std::max (1, nearest ((float) getWidth() * scale)),
+        background = juce::Image (juce::Image::RGB, std::max (1, nearest ((float) getWidth() * scale)),
                                   std::max (1, nearest ((float) getHeight() * scale)), true);
         backgroundScale = scale;
         juce::Graphics bg (background);
