@@ -338,15 +338,24 @@ void StageViewContent::advanceFrameBy (double seconds)
         const bool inputArrived = drainTap (processor.getGraphInputTap(), gr.inputAnalyser);
         const bool outputArrived = drainTap (processor.getGraphOutputTap(), gr.outputAnalyser);
         gr.silenceSeconds = (inputArrived || outputArrived) ? 0.0f : gr.silenceSeconds + dt;
+        if (inputArrived || outputArrived)
+            gr.silentSamples = 0;
         if (gr.silenceSeconds > 0.1f)
         {
             const int n = std::min ((int) (dt * rate) + 1, (int) gr.silence.size());
             gr.inputAnalyser.push (gr.silence.data(), n);
             gr.outputAnalyser.push (gr.silence.data(), n);
+            gr.silentSamples = std::min (gr.silentSamples + n, VoiceAnalyser::ringSize);
         }
 
-        gr.inputAnalyser.analyse (rate);
-        gr.outputAnalyser.analyse (rate);
+        // Histories of nothing but zeros, already analysed at this rate, give the same bands again.
+        const bool historiesSilent = gr.silentSamples >= VoiceAnalyser::ringSize;
+        if (! historiesSilent || ! (gr.silenceAnalysedRate == rate))
+        {
+            gr.inputAnalyser.analyse (rate);
+            gr.outputAnalyser.analyse (rate);
+            gr.silenceAnalysedRate = historiesSilent ? rate : 0.0;
+        }
 
         const float rise = 1.0f - std::exp (-dt / 0.04f), fall = 1.0f - std::exp (-dt / 0.3f);
         const auto smooth = [&] (const VoiceAnalyser& analyser, std::array<float, StageGraph::numBands>& shown) {
