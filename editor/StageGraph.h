@@ -131,6 +131,10 @@ public:
     std::array<float, 4096> tapScratch {};
     std::array<float, 4096> silence {};
     float silenceSeconds = 0.0f;
+    // Zeros pushed since the taps last delivered; once they fill the analysers'
+    // history and it has been analysed at this rate, a new analysis gives the same bands.
+    int silentSamples = 0;
+    double silenceAnalysedRate = 0.0;
     std::array<BandSetting, 3> bandSettings {};
     bool highPassOn = false;
     float highPassFrequency = 80.0f;

@@ -11,7 +11,6 @@
 #include "kit/kast/ThemeFonts.h"
 
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -24,14 +23,6 @@ const Colour outline (kast::colours::boxOutline);
 const Colour backgroundColour (kast::colours::window);
 const Colour swatchGrey (0xffc8cad2);
 const Colour voiceOutFill (0xff2a2c33);
-
-// Equal within an absolute 1.17549435e-38 or a relative 1.1920929e-07.
-bool sameScale (float a, float b)
-{
-    const float difference = std::abs (a - b);
-    return difference <= std::numeric_limits<float>::min()
-           || difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
-}
 
 juce::String signedInteger (int v) { return v < 0 ? minusSign + juce::String (-v) : juce::String (v); }
 
@@ -79,7 +70,7 @@ void StageGraph::paint (juce::Graphics& g)
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (! background.isValid() || ! sameScale (scale, backgroundScale))
     {
-        background = juce::Image (juce::Image::ARGB, std::max (1, nearest ((float) getWidth() * scale)),
+        background = juce::Image (juce::Image::RGB, std::max (1, nearest ((float) getWidth() * scale)),
                                   std::max (1, nearest ((float) getHeight() * scale)), true);
         backgroundScale = scale;
         juce::Graphics bg (background);

@@ -1,4 +1,5 @@
 #include "editor/StageViewContent.h"
+#include "editor/StageViewDrawing.h"
 
 #include "engine/AudioTapFifo.h"
 #include "engine/ParameterIds.h"
@@ -9,6 +10,55 @@
 #include <cmath>
 
 namespace ids = k76::ids;
+
+namespace
+{
+// FNV-1a over the bytes of what a part's painting reads.
+struct Hash
+{
+    juce::uint64 value = 14695981039346656037ull;
+
+    Hash& bytes (const void* data, size_t size) noexcept
+    {
+        const auto* b = static_cast<const unsigned char*> (data);
+        for (size_t i = 0; i < size; ++i)
+            value = (value ^ b[i]) * 1099511628211ull;
+        return *this;
+    }
+    template <typename T>
+    Hash& add (const T& v) noexcept
+    {
+        return bytes (&v, sizeof (v));
+    }
+};
+} // namespace
+
+//==============================================================================
+bool StageFramePacer::isDue (double nowMs) const noexcept
+{
+    if (paintPending && nowMs - frameEndMs < paintWaitMs)
+        return false;
+    return nowMs >= dueMs;
+}
+
+void StageFramePacer::ran (double startMs, double endMs, bool paintAsked) noexcept
+{
+    // The next frame one interval on, counted from when this one was due so that
+    // the rate holds on average, or from its start when it came late.
+    dueMs = std::max (dueMs + intervalMs, startMs + intervalMs - earlyMs);
+    dueMs = std::max (dueMs, endMs + juce::jlimit (0.0, longestGapMs, endMs - startMs));
+    frameStartMs = startMs;
+    frameEndMs = endMs;
+    paintPending = paintAsked;
+}
+
+void StageFramePacer::painted (double nowMs) noexcept
+{
+    if (! paintPending)
+        return;
+    paintPending = false;
+    dueMs = std::max (dueMs, nowMs + juce::jlimit (0.0, longestGapMs, nowMs - frameStartMs));
+}
 
 StageViewContent::ChainEntry StageViewContent::chainEntry (int code) noexcept
 {
@@ -23,7 +73,7 @@ StageViewContent::StageViewContent (Tessara& p) : chainCodes (readChainCodesOf (
 {
     setOpaque (true);
     addAndMakeVisible (graph);
-    frameTick = juce::VBlankAttachment (this, [this] { advanceFrame(); });
+    frameTick = juce::VBlankAttachment (this, [this] { displayFrame(); });
 }
 
 StageViewContent::~StageViewContent()
@@ -69,9 +119,69 @@ void StageViewContent::resized()
     for (int i = 0; i < numBoxes - 1; ++i)
         boxBounds[(size_t) i] = { 12 + i * bw, rowBounds.getY(), bw, rh };
     boxBounds[numBoxes - 1] = { 12 + 6 * bw, rowBounds.getY(), W - 6 * bw, rh };
+    staticLayer = {};
+}
+
+juce::uint64 StageViewContent::staticKey() const
+{
+    Hash h;
+    h.add (getWidth()).add (getHeight()).add (graph.soloStage).add (graph.hoverStage).add (chainCodes);
+    for (const int code : chainCodes)
+        h.add (boxIsOn (code));
+    return h.value;
 }
 
 void StageViewContent::paint (juce::Graphics& g)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (const auto key = staticKey();
+        ! staticLayer.isValid() || ! stageview::sameScale (scale, staticLayerScale) || key != staticLayerKey)
+    {
+        const int w = std::max (1, stageview::nearest ((float) getWidth() * scale));
+        const int h = std::max (1, stageview::nearest ((float) getHeight() * scale));
+        staticLayer = juce::Image (juce::Image::RGB, w, h, true);
+        staticLayerScale = scale;
+        staticLayerKey = key;
+        {
+            juce::Graphics layer (staticLayer);
+            layer.addTransform (juce::AffineTransform::scale (scale));
+            paintStatic (layer);
+        }
+        // The renderer's anti-aliasing at the edge of a clip differs by a level from a whole paint: the
+        // LEVEL block and the row drawn within their own bounds, for the frames that repaint only them.
+        readingsLayer = juce::Image (juce::Image::RGB, w, h, true);
+        juce::Graphics layer (readingsLayer);
+        layer.addTransform (juce::AffineTransform::scale (scale));
+        layer.reduceClipRegion (readingsRegion());
+        paintStatic (layer);
+    }
+    g.drawImageTransformed (staticLayer, juce::AffineTransform::scale (1.0f / staticLayerScale));
+    if (g.getClipBounds().getRight() > rowBounds.getRight())
+        rightEdgesToSettle = true;
+    else
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        if (g.reduceClipRegion (readingsRegion()))
+            g.drawImageTransformed (readingsLayer, juce::AffineTransform::scale (1.0f / staticLayerScale));
+    }
+
+    if (g.clipRegionIntersects (levelBounds))
+        paintLevelReadings (g, levelBounds);
+    for (int i = 0; i < numBoxes; ++i)
+        if (g.clipRegionIntersects (boxBounds[(size_t) i]))
+            paintStageBoxReadings (g, boxBounds[(size_t) i], chainCodes[(size_t) i]);
+}
+
+juce::RectangleList<int> StageViewContent::readingsRegion() const
+{
+    juce::RectangleList<int> region (levelBounds);
+    region.add (rowBounds);
+    return region;
+}
+
+void StageViewContent::paintOverChildren (juce::Graphics&) { pacer.painted (juce::Time::getMillisecondCounterHiRes()); }
+
+void StageViewContent::paintStatic (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (kast::colours::window));
 
@@ -100,7 +210,7 @@ void StageViewContent::paint (juce::Graphics& g)
     g.setFont (kast::ThemeFonts::labelFont (10.5f));
     g.drawText (juce::String ("SOLO: ") + name, pill, juce::Justification::centred, false);
 
-    paintLevelBlock (g, levelBounds);
+    paintLevelScale (g, levelBounds);
 
     g.setColour (juce::Colour (kast::colours::menuBackground));
     g.fillRoundedRectangle (rowBounds.toFloat(), 2.8f);
@@ -108,7 +218,7 @@ void StageViewContent::paint (juce::Graphics& g)
     g.drawRoundedRectangle (rowBounds.toFloat().reduced (0.5f), 2.8f, 1.0f);
 
     for (int i = 0; i < numBoxes; ++i)
-        paintStageBox (g, boxBounds[(size_t) i], chainCodes[(size_t) i], i == 0);
+        paintStageBoxFrame (g, boxBounds[(size_t) i], chainCodes[(size_t) i], i == 0);
 }
 
 //==============================================================================
@@ -173,6 +283,16 @@ bool StageViewContent::drainTap (k76::AudioTapFifo& tap, VoiceAnalyser& analyser
     }
 }
 
+void StageViewContent::displayFrame()
+{
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    if (! pacer.isDue (start))
+        return;
+    repaintAsked = false;
+    advanceFrame();
+    pacer.ran (start, juce::Time::getMillisecondCounterHiRes(), repaintAsked);
+}
+
 void StageViewContent::advanceFrame()
 {
     const double now = juce::Time::getMillisecondCounterHiRes();
@@ -218,15 +338,24 @@ void StageViewContent::advanceFrameBy (double seconds)
         const bool inputArrived = drainTap (processor.getGraphInputTap(), gr.inputAnalyser);
         const bool outputArrived = drainTap (processor.getGraphOutputTap(), gr.outputAnalyser);
         gr.silenceSeconds = (inputArrived || outputArrived) ? 0.0f : gr.silenceSeconds + dt;
+        if (inputArrived || outputArrived)
+            gr.silentSamples = 0;
         if (gr.silenceSeconds > 0.1f)
         {
             const int n = std::min ((int) (dt * rate) + 1, (int) gr.silence.size());
             gr.inputAnalyser.push (gr.silence.data(), n);
             gr.outputAnalyser.push (gr.silence.data(), n);
+            gr.silentSamples = std::min (gr.silentSamples + n, VoiceAnalyser::ringSize);
         }
 
-        gr.inputAnalyser.analyse (rate);
-        gr.outputAnalyser.analyse (rate);
+        // Histories of nothing but zeros, already analysed at this rate, give the same bands again.
+        const bool historiesSilent = gr.silentSamples >= VoiceAnalyser::ringSize;
+        if (! historiesSilent || ! (gr.silenceAnalysedRate == rate))
+        {
+            gr.inputAnalyser.analyse (rate);
+            gr.outputAnalyser.analyse (rate);
+            gr.silenceAnalysedRate = historiesSilent ? rate : 0.0;
+        }
 
         const float rise = 1.0f - std::exp (-dt / 0.04f), fall = 1.0f - std::exp (-dt / 0.3f);
         const auto smooth = [&] (const VoiceAnalyser& analyser, std::array<float, StageGraph::numBands>& shown) {
@@ -303,8 +432,113 @@ void StageViewContent::advanceFrameBy (double seconds)
             if (gr.limiterHoldSeconds > 0.15f)
                 limiter = std::max (limiter - 20.0f * dt, 0.0f);
         }
-        gr.repaint();
     }
-    repaint (levelBounds);
-    repaint (rowBounds);
+    repaintChanges();
+}
+
+//==============================================================================
+juce::uint64 StageViewContent::graphSignature() const
+{
+    Hash h;
+    h.add (graph.inputSpectrum).add (graph.outputSpectrum).add (graph.peakSpectrum);
+    h.add (graph.bandSettings).add (graph.highPassOn).add (graph.highPassFrequency).add (graph.deEsserFrequency);
+    h.add (graph.clarifyAmount).add (graph.onAmount).add (graph.reduction).add (graph.clarifyBands);
+    h.add (graph.fine).add (graph.soloStage).add (graph.hoverStage).add (graph.hoverFrequency);
+    return h.value;
+}
+
+juce::uint64 StageViewContent::levelSignature() const
+{
+    Hash h;
+    h.add (graph.inputLevel).add (graph.outputLevel).add (graph.inputHold).add (graph.outputHold);
+    for (const char* id : { ids::limiterThreshold, ids::compressorThreshold, ids::expanderThreshold })
+        h.add (processor.getRawValue (id));
+    h.add (graph.onAmount).add (graph.reduction).add (graph.focusStage());
+    return h.value;
+}
+
+juce::uint64 StageViewContent::boxSignature (int code) const
+{
+    Hash h;
+    h.add (code).add (boxIsOn (code)).add (graph.focusStage()).add (graph.soloStage).add (graph.hoverStage);
+    h.add (boxValue (code).hashCode64());
+    const auto entry = chainEntry (code);
+    switch (entry.stage)
+    {
+        case k76::StageKey::input:
+            h.add (graph.clarifyBands);
+            break;
+        case k76::StageKey::deEsser:
+            h.add (graph.deEsserFrequency).add (graph.reduction[StageGraph::deEssStage]);
+            break;
+        case k76::StageKey::expander:
+            h.add (graph.reduction[StageGraph::expStage]).add (graph.inputLevel);
+            for (const char* id : { ids::expanderThreshold, ids::expanderRatio, ids::expanderRange })
+                h.add (processor.getRawValue (id));
+            break;
+        case k76::StageKey::compressor:
+            h.add (graph.reduction[StageGraph::compStage]).add (graph.inputLevel);
+            for (const char* id : { ids::compressorThreshold, ids::compressorRatio })
+                h.add (processor.getRawValue (id));
+            break;
+        case k76::StageKey::limiter:
+            h.add (graph.reduction[StageGraph::limStage]).add (graph.inputLevel);
+            for (const char* id : { ids::limiterThreshold, ids::limiterRatio })
+                h.add (processor.getRawValue (id));
+            break;
+        case k76::StageKey::eq:
+            h.add (graph.bandSettings).add (graph.highPassOn).add (graph.highPassFrequency);
+            h.add (graph.onAmount[StageGraph::eqStage]);
+            break;
+        case k76::StageKey::output:
+        case k76::StageKey::loudness:
+            h.add (graph.inputLevel).add (graph.outputLevel);
+            break;
+    }
+    return h.value;
+}
+
+void StageViewContent::repaintChanges()
+{
+    // With no sample rate the graph's state does not move: only the LEVEL block and the row are looked at.
+    const bool prepared = processor.getSampleRate() > 0.0;
+    Shown now;
+    now.graph = prepared ? graphSignature() : shownParts.graph;
+    now.level = levelSignature();
+    for (int i = 0; i < numBoxes; ++i)
+        now.boxes[(size_t) i] = boxSignature (chainCodes[(size_t) i]);
+    now.valid = true;
+
+    lastChanges = {};
+    lastChanges.graph = prepared && (! shownParts.valid || now.graph != shownParts.graph);
+    lastChanges.level = ! shownParts.valid || now.level != shownParts.level;
+    for (int i = 0; i < numBoxes; ++i)
+        lastChanges.boxes[(size_t) i] = ! shownParts.valid || now.boxes[(size_t) i] != shownParts.boxes[(size_t) i];
+    shownParts = now;
+
+    // After a whole paint the right edges of the LEVEL block and the row are brought back to the frames' look.
+    if (rightEdgesToSettle)
+    {
+        rightEdgesToSettle = false;
+        for (const auto& r : { levelBounds, rowBounds })
+            repaint (r.withLeft (r.getRight() - 1));
+        repaintAsked = true;
+    }
+
+    if (lastChanges.graph)
+    {
+        graph.repaint();
+        repaintAsked = true;
+    }
+    if (lastChanges.level)
+    {
+        repaint (levelBounds);
+        repaintAsked = true;
+    }
+    for (int i = 0; i < numBoxes; ++i)
+        if (lastChanges.boxes[(size_t) i])
+        {
+            repaint (boxBounds[(size_t) i]);
+            repaintAsked = true;
+        }
 }

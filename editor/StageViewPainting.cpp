@@ -25,6 +25,49 @@ using k76::StageKey;
 
 const Colour black (0xff000000);
 juce::String signedInteger (int v) { return v < 0 ? minusSign + juce::String (-v) : juce::String (v); }
+
+// A stage box's parts: the header, the well with the drawing and the value row.
+struct BoxGeometry
+{
+    float x, y, w, h;
+    float nh, ty, iw, dw;
+    float vh, valueY, wellY, wh;
+
+    explicit BoxGeometry (juce::Rectangle<int> bounds)
+        : x ((float) bounds.getX()), y ((float) bounds.getY()), w ((float) bounds.getWidth()), h ((float) bounds.getHeight())
+    {
+        nh = std::min (std::max (h - 12.0f, 0.0f), 14.0f);
+        ty = y + 6.0f;
+        iw = std::max (w - 16.0f, 0.0f);
+        dw = std::min (iw, 12.0f);
+        const float rest = std::max (h - 12.0f, 0.0f) - nh;
+        vh = std::min (rest, 14.0f);
+        valueY = ty + nh + rest - vh;
+        const float g1 = std::min (rest - vh, 5.0f);
+        wellY = ty + nh + g1;
+        wh = (rest - vh - g1) - std::min (rest - vh - g1, 4.0f);
+    }
+};
+
+// The LEVEL block's meter scale: its left edge u and the meters' top mt, height mh and bottom mb.
+struct LevelGeometry
+{
+    float x, y, w, h, ih, iy, ix, iw, u, mt, mh, mb;
+
+    explicit LevelGeometry (juce::Rectangle<int> bounds)
+        : x ((float) bounds.getX()), y ((float) bounds.getY()), w ((float) bounds.getWidth()), h ((float) bounds.getHeight())
+    {
+        ih = std::max (h - 12.0f, 0.0f);
+        iy = y + 6.0f;
+        ix = x + 8.0f;
+        iw = std::max (w - 16.0f, 0.0f);
+        u = ix + std::min (iw, 24.0f);
+        mt = iy + std::min (ih, 14.0f) + 10.0f;
+        mh = std::max (std::max (ih - std::min (ih, 14.0f) - 10.0f, 0.0f) - 18.0f, 0.0f);
+        mb = mt + mh;
+    }
+    float yOf (float v) const { return mt - juce::jlimit (-80.0f, 0.0f, v) * mh / 80.0f; }
+};
 } // namespace
 
 juce::String StageViewContent::valueText (float v)
@@ -99,7 +142,7 @@ StageViewContent::TransferCurve StageViewContent::transferCurve (int code, float
     return c;
 }
 
-void StageViewContent::paintStageBox (juce::Graphics& g, juce::Rectangle<int> bounds, int code, bool first)
+void StageViewContent::paintStageBoxFrame (juce::Graphics& g, juce::Rectangle<int> bounds, int code, bool first)
 {
     const auto entry = chainEntry (code);
     const int s = entry.curveStage;
@@ -107,13 +150,8 @@ void StageViewContent::paintStageBox (juce::Graphics& g, juce::Rectangle<int> bo
     const bool soloed = graph.soloStage >= 0 && s == graph.soloStage;
     const bool hovered = s >= 0 && s == graph.hoverStage;
     const bool on = boxIsOn (code);
-
-    const int focus = graph.focusStage();
-    const float dim = (focus < 0 || s == focus) ? 1.0f : 0.45f;
-    const auto m = colour.withAlpha ((on ? 1.0f : 0.4f) * dim);
-
-    const float x = (float) bounds.getX(), y = (float) bounds.getY(), w = (float) bounds.getWidth(),
-                h = (float) bounds.getHeight();
+    const BoxGeometry b (bounds);
+    const float x = b.x, y = b.y, w = b.w, h = b.h;
 
     if (! first)
     {
@@ -138,30 +176,35 @@ void StageViewContent::paintStageBox (juce::Graphics& g, juce::Rectangle<int> bo
     }
 
     // Header: the stage's dash and name.
-    const float nh = std::min (std::max (h - 12.0f, 0.0f), 14.0f);
-    const float ty = y + 6.0f;
-    const float iw = std::max (w - 16.0f, 0.0f);
-    const float dw = std::min (iw, 12.0f);
     g.setColour (colour.withAlpha (on ? 1.0f : 0.4f));
-    g.fillRect (juce::Rectangle<float> (x + 8.0f + (dw - 12.0f) / 2.0f, ty + (nh - 2.0f) / 2.0f, 12.0f, 2.0f));
-    const float nameGap = std::min (iw - dw, 6.0f);
+    g.fillRect (juce::Rectangle<float> (x + 8.0f + (b.dw - 12.0f) / 2.0f, b.ty + (b.nh - 2.0f) / 2.0f, 12.0f, 2.0f));
+    const float nameGap = std::min (b.iw - b.dw, 6.0f);
     g.setColour (lightText.withAlpha (on ? 1.0f : 0.5f));
     g.setFont (kast::ThemeFonts::condensedFont (11.4f, 1).withExtraKerningFactor (0.1f));
     // Narrow boxes (the smallest window) squeeze a long name rather than cut it.
-    g.drawFittedText (entry.name,
-                      juce::Rectangle<float> (x + 8.0f + dw + nameGap, ty, iw - dw - nameGap, nh).getSmallestIntegerContainer(),
-                      juce::Justification::centredLeft, 1, 0.7f);
+    g.drawFittedText (
+        entry.name,
+        juce::Rectangle<float> (x + 8.0f + b.dw + nameGap, b.ty, b.iw - b.dw - nameGap, b.nh).getSmallestIntegerContainer(),
+        juce::Justification::centredLeft, 1, 0.7f);
 
-    // Body: the well with the drawing, then the value row.
-    const float rest = std::max (h - 12.0f, 0.0f) - nh;
-    const float vh = std::min (rest, 14.0f);
-    const float valueY = ty + nh + rest - vh;
-    const float g1 = std::min (rest - vh, 5.0f);
-    const float wellY = ty + nh + g1;
-    const float wh = (rest - vh - g1) - std::min (rest - vh - g1, 4.0f);
-    const juce::Rectangle<float> well (x + 8.0f, wellY, iw, wh);
+    // Body: the well that holds the drawing.
+    const juce::Rectangle<float> well (x + 8.0f, b.wellY, b.iw, b.wh);
     kast::fillInsetBox (g, well, 1.6f);
     kast::drawInsetRim (g, well, 1.6f);
+}
+
+void StageViewContent::paintStageBoxReadings (juce::Graphics& g, juce::Rectangle<int> bounds, int code)
+{
+    const auto entry = chainEntry (code);
+    const int s = entry.curveStage;
+    const Colour colour (entry.colour);
+    const bool on = boxIsOn (code);
+
+    const int focus = graph.focusStage();
+    const float dim = (focus < 0 || s == focus) ? 1.0f : 0.45f;
+    const auto m = colour.withAlpha ((on ? 1.0f : 0.4f) * dim);
+    const BoxGeometry b (bounds);
+    const float x = b.x, iw = b.iw, wellY = b.wellY, wh = b.wh;
 
     const juce::Rectangle<float> d (x + 12.0f, wellY + 5.0f, std::max (iw - 8.0f, 0.0f), std::max (wh - 10.0f, 0.0f));
     const char* caption = "GR";
@@ -198,7 +241,7 @@ void StageViewContent::paintStageBox (juce::Graphics& g, juce::Rectangle<int> bo
 
     const auto font = kast::ThemeFonts::labelFont (10.0f);
     g.setFont (font);
-    const juce::Rectangle<float> valueRow (x + 8.0f, valueY, iw, vh);
+    const juce::Rectangle<float> valueRow (x + 8.0f, b.valueY, iw, b.vh);
     if (iw >= font.getStringWidthFloat (value) + font.getStringWidthFloat (caption) + 8.0f)
     {
         g.setColour (greyText.withAlpha (on ? 1.0f : 0.6f));
@@ -297,28 +340,22 @@ void StageViewContent::paintOutputMeter (juce::Graphics& g, juce::Rectangle<floa
     bar (x + w / 2.0f + 3.0f, m, graph.outputLevel);
 }
 
-void StageViewContent::paintLevelBlock (juce::Graphics& g, juce::Rectangle<int> bounds)
+void StageViewContent::paintLevelScale (juce::Graphics& g, juce::Rectangle<int> bounds)
 {
-    const auto b = bounds.toFloat();
-    kast::fillInsetBox (g, b, 2.8f);
-    kast::drawInsetRim (g, b, 2.8f);
+    kast::fillInsetBox (g, bounds.toFloat(), 2.8f);
+    kast::drawInsetRim (g, bounds.toFloat(), 2.8f);
 
-    const float x = b.getX(), y = b.getY(), w = b.getWidth(), h = b.getHeight();
-    const float ih = std::max (h - 12.0f, 0.0f), iy = y + 6.0f, ix = x + 8.0f, iw = std::max (w - 16.0f, 0.0f);
+    const LevelGeometry l (bounds);
+    const float u = l.u;
     g.setColour (greyText);
     g.setFont (kast::ThemeFonts::captionFont (10.0f));
-    g.drawText ("LEVEL", juce::Rectangle<float> (ix, iy, iw, std::min (ih, 14.0f)), juce::Justification::centredLeft, false);
-
-    const float u = ix + std::min (iw, 24.0f);
-    const float mt = iy + std::min (ih, 14.0f) + 10.0f;
-    const float mh = std::max (std::max (ih - std::min (ih, 14.0f) - 10.0f, 0.0f) - 18.0f, 0.0f);
-    const float mb = mt + mh;
-    const auto yOf = [=] (float v) { return mt - juce::jlimit (-80.0f, 0.0f, v) * mh / 80.0f; };
+    g.drawText ("LEVEL", juce::Rectangle<float> (l.ix, l.iy, l.iw, std::min (l.ih, 14.0f)), juce::Justification::centredLeft,
+                false);
 
     g.setFont (kast::ThemeFonts::labelFont (9.0f));
     for (int v = 0; v >= -78; v -= 6)
     {
-        const auto ty = (float) nearest (yOf ((float) v));
+        const auto ty = (float) nearest (l.yOf ((float) v));
         const bool major = v % 12 == 0;
         const float k = major ? 5.0f : 3.0f;
         g.setColour (white.withAlpha (major ? 0.1f : 0.05f));
@@ -330,6 +367,13 @@ void StageViewContent::paintLevelBlock (juce::Graphics& g, juce::Rectangle<int> 
                         juce::Justification::centredRight, false);
         }
     }
+}
+
+void StageViewContent::paintLevelReadings (juce::Graphics& g, juce::Rectangle<int> bounds)
+{
+    const LevelGeometry l (bounds);
+    const float x = l.x, w = l.w, u = l.u, mt = l.mt, mh = l.mh, mb = l.mb;
+    const auto yOf = [&l] (float v) { return l.yOf (v); };
 
     const auto bar = [&] (float bx, Colour c, float level, float hold) {
         g.setColour (alphaByte (white, 0x0a));

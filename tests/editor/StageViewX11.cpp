@@ -65,3 +65,25 @@ void setActiveWindow (unsigned long window)
     x().xSync (d, False);
 }
 } // namespace stagex11
+
+namespace stagex11
+{
+void askToClose (unsigned long window)
+{
+    // From a connection of its own, as another program sends it: the message then
+    // reaches the framework's connection through its socket like any other event.
+    auto* d = x().xOpenDisplay (nullptr);
+    if (d == nullptr)
+        return;
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (::Window) window;
+    event.xclient.message_type = x().xInternAtom (d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) x().xInternAtom (d, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    x().xSendEvent (d, (::Window) window, False, NoEventMask, &event);
+    x().xSync (d, False);
+    x().xCloseDisplay (d);
+}
+} // namespace stagex11

@@ -19,3 +19,10 @@ void destroyWindow (unsigned long window);
 // Sets _NET_ACTIVE_WINDOW on the root window; 0 removes it.
 void setActiveWindow (unsigned long window);
 } // namespace stagex11
+
+namespace stagex11
+{
+// Asks a window to close as a window manager's close button does: the
+// WM_DELETE_WINDOW message of the WM_PROTOCOLS, sent to the window itself.
+void askToClose (unsigned long window);
+} // namespace stagex11
