@@ -19,6 +19,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 jobs=${K76_JOBS:-$(nproc)}
 mode=${1:-engine}
+# What counts as a report: one extended regular expression a line.
+patterns=$here/tests/support/failure-patterns.txt
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$here/tests/support/ubsan.supp:${UBSAN_OPTIONS:-}
@@ -52,13 +54,13 @@ case "$mode" in
       # instrumented build is several times slower, and the on-screen tests
       # that wait for the window manager or a timer can miss their moment
       # when many run side by side.
-      if grep -qE 'JUCE Assertion failure|Leaked objects detected|Dangling pointer deletion|runtime error:|ERROR: AddressSanitizer|ERROR: LeakSanitizer' ui-tests.log; then
+      if grep -qE -f "$patterns" ui-tests.log; then
         echo "sanitize: a sanitizer, assertion or leak report (see $build/ui-tests.log)" >&2
         exit 1
       fi
       echo "sanitize: running the failed tests once more, one at a time"
       if ! ctest --rerun-failed --output-on-failure -L "$labels" --output-log ui-rerun.log; then
-        if grep -qE 'JUCE Assertion failure|Leaked objects detected|Dangling pointer deletion|runtime error:|ERROR: AddressSanitizer|ERROR: LeakSanitizer' ui-rerun.log; then
+        if grep -qE -f "$patterns" ui-rerun.log; then
           echo "sanitize: a sanitizer, assertion or leak report (see $build/ui-rerun.log)" >&2
           exit 1
         fi

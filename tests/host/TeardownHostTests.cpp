@@ -41,7 +41,10 @@ unsigned long viewableWindowNamed (const juce::String& title)
     return 0;
 }
 
-bool waitForWindow (const juce::String& title) { return desktop::waitUntil ([&] { return viewableWindowNamed (title) != 0; }); }
+bool waitForWindow (const juce::String& title)
+{
+    return desktop::waitUntil ([&] { return viewableWindowNamed (title) != 0; });
+}
 
 const juce::String stageViewTitle = juce::String::fromUTF8 ("K-76 \xc2\xb7 Stage View");
 
