@@ -10,7 +10,12 @@ endfunction()
 # What fails a test whatever its exit status: a JUCE assertion (printed in
 # Debug builds), JUCE's leak detector (at exit, and when a hosted plug-in is
 # unloaded) and any sanitizer report.
-set(K76_FAILURE_OUTPUT "JUCE Assertion failure|Leaked objects detected|Dangling pointer deletion|runtime error:|ERROR: AddressSanitizer|ERROR: LeakSanitizer")
+# The patterns are kept in one file, one extended regular expression a line,
+# which the sanitizer scripts and the tests' own output checks read too.
+set(K76_FAILURE_PATTERNS_FILE ${PROJECT_SOURCE_DIR}/tests/support/failure-patterns.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${K76_FAILURE_PATTERNS_FILE})
+file(STRINGS ${K76_FAILURE_PATTERNS_FILE} k76_failure_patterns)
+list(JOIN k76_failure_patterns "|" K76_FAILURE_OUTPUT)
 
 # Registers every test case of a GoogleTest program with CTest. Suites whose
 # name ends in "OnDesktop" need a window manager: they run only where

@@ -128,6 +128,10 @@ VoiceContent::VoiceContent (Tessara& p)
 VoiceContent::~VoiceContent()
 {
     juce::Desktop::getInstance().removeGlobalMouseListener (&pressWatcher);
+    // Whatever the editor still shows goes before the look-and-feel it is
+    // drawn with: an open menu (window size, presets), the slim popup, the
+    // Stage View. The preset bar closes its own dialogs.
+    kast::dismissMenusDrawnWith (lookAndFeel);
     closeSlimPopup();
     stageWindow.reset();
     processor.setPanelTaps (false);

@@ -3,6 +3,7 @@
 #include "kit/kast/DrawingHelpers.h"
 #include "kit/kast/LookAndFeel.h"
 #include "kit/kast/ThemeFonts.h"
+#include "kit/kast/ZoomMenu.h"
 #include "kit/qev/ComponentProperties.h"
 #include "kit/qev/UserFolders.h"
 #include "panels/PresetMenu.h"
@@ -112,6 +113,12 @@ PresetBar::PresetBar (Tessara& p) : processor (p)
 PresetBar::~PresetBar()
 {
     stopTimer();
+    // A dialog or question still open goes as by Cancel: nothing is saved,
+    // renamed or deleted; the same for the preset menu.
+    kast::dismissMenusDrawnWith (getLookAndFeel());
+    for (auto* window : { dialog.get(), messageBox.get() })
+        if (window != nullptr && window->isCurrentlyModal (false))
+            window->exitModalState (0);
     dialog.reset();
     messageBox.reset();
 }

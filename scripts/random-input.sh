@@ -259,9 +259,9 @@ status=0
 SCRATCH=$scratch SUPPRESSIONS=$here/tests/support K76_WINDOW_MANAGER=openbox \
   tests/support/own-display.sh bash "$scratch/drive.sh" "$program" "$seconds" "$seed" "$log" || status=$?
 
-if grep -qE 'JUCE Assertion failure|Leaked objects detected|Dangling pointer deletion|runtime error:|ERROR: AddressSanitizer|ERROR: LeakSanitizer' "$log"; then
+if grep -qE -f "$here/tests/support/failure-patterns.txt" "$log"; then
   echo "random-input: the program reported a fault (see $log):" >&2
-  grep -E -A20 'JUCE Assertion failure|Leaked objects detected|Dangling pointer deletion|runtime error:|ERROR: AddressSanitizer|ERROR: LeakSanitizer' "$log" | head -n 60 >&2
+  grep -E -A20 -f "$here/tests/support/failure-patterns.txt" "$log" | head -n 60 >&2
   exit 1
 fi
 if [ "$status" -ne 0 ]; then

@@ -11,7 +11,8 @@
 #   scripts/sanitize.sh ui-standalone
 #                                only builds that folder's standalone program
 # Any sanitizer report fails the run, and so does a JUCE assertion or a
-# "Leaked objects detected" in the interface run (the tests' CTest properties).
+# "Leaked objects detected" in the interface run (the tests' CTest properties;
+# the patterns are tests/support/failure-patterns.txt).
 # The only suppressions are known faults in JUCE itself: tests/support/ubsan.supp
 # and tests/support/lsan.supp.
 set -euo pipefail
@@ -19,6 +20,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 jobs=${K76_JOBS:-$(nproc)}
 mode=${1:-engine}
+# What counts as a report: one extended regular expression a line.
+patterns=$here/tests/support/failure-patterns.txt
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$here/tests/support/ubsan.supp:${UBSAN_OPTIONS:-}
@@ -48,26 +51,26 @@ case "$mode" in
     labels='^(kit|panels|editor|stage_editor|host)$'
     if ! ctest -j "$jobs" --output-on-failure -L "$labels" --no-tests=error --output-log ui-tests.log; then
       # A report of a sanitizer, an assertion or a leak fails the run at
-      # once. A test that failed otherwise gets one more run on its own: the
+      # once, and so does the leak checker failing to check. A test that
+      # failed otherwise gets one more run on its own, for timing alone: the
       # instrumented build is several times slower, and the on-screen tests
       # that wait for the window manager or a timer can miss their moment
-      # when many run side by side.
-      if grep -qE 'JUCE Assertion failure|Leaked objects detected|Dangling pointer deletion|runtime error:|ERROR: AddressSanitizer|ERROR: LeakSanitizer' ui-tests.log; then
+      # when many run side by side. A test that fails on its own too fails
+      # the run.
+      if grep -qE -f "$patterns" ui-tests.log; then
         echo "sanitize: a sanitizer, assertion or leak report (see $build/ui-tests.log)" >&2
         exit 1
       fi
-      echo "sanitize: running the failed tests once more, one at a time"
+      echo "sanitize: these failed with no report; running them once more, one at a time:"
+      sed 's/^[0-9]*:/  /' Testing/Temporary/LastTestsFailed.log
       if ! ctest --rerun-failed --output-on-failure -L "$labels" --output-log ui-rerun.log; then
-        if grep -qE 'JUCE Assertion failure|Leaked objects detected|Dangling pointer deletion|runtime error:|ERROR: AddressSanitizer|ERROR: LeakSanitizer' ui-rerun.log; then
+        if grep -qE -f "$patterns" ui-rerun.log; then
           echo "sanitize: a sanitizer, assertion or leak report (see $build/ui-rerun.log)" >&2
-          exit 1
+        else
+          echo "sanitize: failed on their own too (see $build/ui-rerun.log):" >&2
+          sed 's/^[0-9]*:/  /' Testing/Temporary/LastTestsFailed.log >&2
         fi
-        # What this step is for is the reports above. A test that misses its
-        # moment twice in the slow instrumented build (or the leak checker's
-        # own tracer failing at exit) is told, not counted: the Release run
-        # of the same tests decides on their behaviour.
-        echo "sanitize: failed twice with no sanitizer, assertion or leak report (see $build/ui-rerun.log):"
-        grep -E '\(Failed\)|\(Subprocess aborted\)' ui-rerun.log || true
+        exit 1
       fi
     fi
     ;;

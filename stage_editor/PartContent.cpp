@@ -107,6 +107,9 @@ PartContent::PartContent (Tessara& p, const k76::PartSettings& s) : processor (p
 
 PartContent::~PartContent()
 {
+    // An open menu (window size, presets) goes before the look-and-feel it
+    // is drawn with; the preset bar closes its own dialogs.
+    kast::dismissMenusDrawnWith (lookAndFeel);
     processor.setPanelTaps (false);
     setLookAndFeel (nullptr);
 }

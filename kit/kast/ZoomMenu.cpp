@@ -16,4 +16,21 @@ juce::PopupMenu createZoomMenu (double scale)
     }
     return menu;
 }
+
+void dismissMenusDrawnWith (const juce::LookAndFeel& lookAndFeel)
+{
+    // JUCE offers no way to close one menu: it closes them all. Only one menu
+    // (with its submenus) is open at a time, and it is closed only when it is
+    // one of the owner's.
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+    {
+        auto* window = desktop.getComponent (i);
+        if (window != nullptr && window->getName() == "menu" && &window->getLookAndFeel() == &lookAndFeel)
+        {
+            juce::PopupMenu::dismissAllActiveMenus();
+            return;
+        }
+    }
+}
 } // namespace kast

@@ -2,11 +2,13 @@
 // what a host sees of it: a table over the seven builds.
 #include "PartHostSupport.h"
 #include "engine/FactoryPresets.h"
+#include "tests/support/ProcessChecks.h"
 #include "tests/support/Signals.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <map>
 #include <pluginterfaces/base/ipluginbase.h>
 
 namespace
@@ -110,6 +112,53 @@ TEST_F (PartHost, DescribesEachBuild)
         for (const auto& code : codes)
             EXPECT_EQ (code, build.pluginCode);
     }
+}
+
+namespace
+{
+// The names of this process's threads, by id.
+std::map<juce::String, juce::String> threads()
+{
+    std::map<juce::String, juce::String> named;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        named[task.getFileName()] = task.getChildFile ("comm").loadFileAsString().trim();
+    return named;
+}
+} // namespace
+
+// What the description above does, and an instance of each build, as a
+// whole session: once the host has closed the modules (JUCE's host keeps
+// them until its own shutdown), no thread or module of theirs is left in the
+// process, so nothing of an unloaded plug-in runs while the process exits.
+TEST (PartHostSession, DescribingLeavesNoThreadOrModuleBehind)
+{
+    const auto before = threads();
+    {
+        juce::AudioPluginFormatManager formats;
+        formats.addFormat (new juce::VST3PluginFormat());
+        for (const char* binary : partBinaries)
+        {
+            SCOPED_TRACE (binary);
+            juce::OwnedArray<juce::PluginDescription> found;
+            juce::VST3PluginFormat().findAllTypesForFile (found, k76test::bundleOf (binary).getFullPathName());
+            ASSERT_EQ (found.size(), 1);
+            EXPECT_FALSE (classCodes (binary).empty());
+            // An instance too: the plug-in starts a message thread of its own for it.
+            juce::String error;
+            auto plugin = formats.createPluginInstance (*found[0], 48000.0, 512, error);
+            ASSERT_NE (plugin, nullptr) << error;
+            plugin->prepareToPlay (48000.0, 512);
+            pump (50);
+            plugin->releaseResources();
+        }
+    }
+    juce::shutdownJuce_GUI();
+    juce::initialiseJuce_GUI();
+
+    for (const char* binary : partBinaries)
+        EXPECT_FALSE (k76test::isMapped (juce::File (binary))) << binary << " stayed loaded";
+    for (const auto& [id, name] : threads())
+        EXPECT_TRUE (before.count (id) == 1) << "thread " << id << " (" << name << ") was left running";
 }
 
 TEST_F (PartHost, ExposesOnlyTheStagesParametersAndItsPrograms)

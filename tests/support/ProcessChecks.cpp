@@ -4,7 +4,10 @@
 #include <fcntl.h>
 #include <fstream>
 #include <malloc.h>
+#include <regex>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 // Present only in a program that runs under the address sanitizer.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__ ((weak));
@@ -64,7 +67,20 @@ bool isMapped (const juce::File& binary)
 
 bool hasJuceComplaint (const juce::String& output)
 {
-    return output.contains ("JUCE Assertion failure") || output.contains ("Leaked objects detected")
-           || output.contains ("Dangling pointer deletion");
+    // The same patterns as the test runs' own check of every test's output.
+    static const std::vector<std::regex> patterns = [] {
+        std::vector<std::regex> read;
+        std::ifstream file (K76_FAILURE_PATTERNS_FILE);
+        for (std::string line; std::getline (file, line);)
+            if (! line.empty())
+                read.emplace_back (line, std::regex::extended);
+        return read;
+    }();
+    jassert (! patterns.empty());
+    const auto text = output.toStdString();
+    for (const auto& pattern : patterns)
+        if (std::regex_search (text, pattern))
+            return true;
+    return false;
 }
 } // namespace k76test

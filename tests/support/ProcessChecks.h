@@ -32,6 +32,7 @@ std::size_t allocatedBytes();
 // Whether a file (a plug-in's binary) is mapped into this process.
 bool isMapped (const juce::File& binary);
 
-// JUCE's complaints in a stretch of output: assertions, leaked objects.
+// Complaints in a stretch of output: JUCE's assertions and leaked objects,
+// sanitizer reports (tests/support/failure-patterns.txt).
 bool hasJuceComplaint (const juce::String& output);
 } // namespace k76test
