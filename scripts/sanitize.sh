@@ -45,7 +45,7 @@ case "$mode" in
     fi
     cmake --build "$build" -j "$jobs"
     cd "$build"
-    labels='^(kit|panels|editor|stage_editor|host)$'
+    labels='^(kit|panels|editor|stage_editor|host|standalone_quit)$'
     if ! ctest -j "$jobs" --output-on-failure -L "$labels" --no-tests=error --output-log ui-tests.log; then
       # A report of a sanitizer, an assertion or a leak fails the run at
       # once. A test that failed otherwise gets one more run on its own: the
