@@ -11,8 +11,11 @@
 // the program quits once they are gone, before the window goes.
 #include <juce_core/system/juce_TargetPlatform.h>
 
+// The order of JUCE's own standalone application: the system's headers
+// before the modules'.
 #include <juce_audio_plugin_client/utility/juce_CheckSettingMacros.h>
 #include <juce_audio_plugin_client/utility/juce_IncludeSystemHeaders.h>
+
 #include <juce_audio_plugin_client/utility/juce_IncludeModuleHeaders.h>
 
 #include <juce_audio_devices/juce_audio_devices.h>
