@@ -92,13 +92,15 @@ public:
         // Dismissed menus and dialogs are deleted by the message loop, and
         // the answer of a menu chosen just before may still be on its way
         // (and open a dialog): the program quits once a round of the loop
-        // has found nothing more open.
+        // has found nothing more open. Its windows go off the screen at once,
+        // so that none of them keeps the loop busy drawing until then.
         const bool anyOpen = closeWhatIsOpen();
+        hideWindows();
         if (anyOpen || ! quietRound)
         {
             quietRound = ! anyOpen;
             quitting = true;
-            juce::Timer::callAfterDelay (50, [] {
+            juce::MessageManager::callAsync ([] {
                 if (auto* app = dynamic_cast<StandaloneApp*> (juce::JUCEApplicationBase::getInstance()))
                 {
                     app->quitting = false;
@@ -128,6 +130,14 @@ private:
             anyOpen = true;
         modal->cancelAllModalComponents();
         return anyOpen;
+    }
+
+    static void hideWindows()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* window = desktop.getComponent (i))
+                window->setVisible (false);
     }
 
     juce::ApplicationProperties settings;
