@@ -317,7 +317,8 @@ if ((ending > 0)); then
         optionsMenu 1
         what="the Audio/MIDI Settings"
       fi
-      waitForDialog || true
+      # (The Stage View, enlarged, can cover the button.)
+      waitForDialog || what="no dialog: $what did not open"
       ;;
   esac
   import -window root "${log%.log}-at-close.png" 2>/dev/null || true
