@@ -254,7 +254,13 @@ run() {
     button) k76_click_window -21 16 ;;
     *) finish 2 "unknown close '$close'" ;;
   esac
-  k76_wait_exit "$program" 10 || finish 1 "run $1: still running 10 s after the close"
+  if ! k76_wait_exit "$program" 10; then
+    # Where it stands, for whoever reads the failure.
+    if command -v gdb >/dev/null; then
+      timeout 60 gdb -p "$program" -batch -ex "thread apply all bt 12" 2>/dev/null | grep -E '^(Thread|#)' | head -n 70 >>"$log"
+    fi
+    finish 1 "run $1: still running 10 s after the close"
+  fi
   status=$k76_status
   took=$((($(date +%s%N) - began) / 1000000))
   program=
