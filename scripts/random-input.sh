@@ -4,9 +4,13 @@
 # UndefinedBehaviorSanitizer; see scripts/sanitize.sh) with random input as a
 # person gives it, on a virtual display with a window manager (openbox):
 # clicks, knob drags, wheel turns, typing, the FULL/SLIM view and zoom
-# switches, the Stage View and preset saves. Then it closes the window as the
-# title bar's X does and checks that the program quit cleanly: no JUCE
-# assertion, no leaked object, no sanitizer report.
+# switches, the Stage View, preset saves and JUCE's Options menu (the
+# Audio/MIDI Settings and the state file dialogs, answered by Cancel or
+# Escape). Then it closes the window as the title bar's X does, in some runs
+# with the Stage View, a menu or a dialog still open (by the seed: the
+# remainder of seed / 4 is 0 for none, 1 the Stage View, 2 a menu, 3 a
+# dialog), and checks that the program quit cleanly: no JUCE assertion, no
+# leaked object, no sanitizer report.
 #   scripts/random-input.sh [seconds] [seed]     default 90 seconds, seed 1
 # The same seed gives the same actions. The program's output is kept in
 # build-ui-asan/random-input.log, a picture of the screen at the end in
@@ -65,9 +69,8 @@ fi
 sleep 2
 
 RANDOM=$seed
-# The program's client area; the title bar that JUCE draws above the editor
-# (with its Options menu, whose file dialogs are not part of this run) is
-# left alone.
+# The program's client area below the title bar that JUCE draws above the
+# editor (with its Options menu at the left, opened by its own action).
 top=30
 geometry() {
   eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null)"
@@ -105,7 +108,7 @@ drag() {
 words=(Take Narration "Chapter 7" Podcast Voice "ACX ready" Warm Bright "a/b" "..." "Über")
 # The program's dialogs (the preset bar's name dialogs, its questions and
 # warnings), as a person sees them: the one in front, by its title.
-dialogTitles='^(Save Preset|Rename Preset|Replace Preset|Delete Preset|Could Not Save|Could Not Rename|Could Not Delete|Name Already Used)$'
+dialogTitles='^(Save Preset|Rename Preset|Replace Preset|Delete Preset|Could Not Save|Could Not Rename|Could Not Delete|Name Already Used|Audio/MIDI Settings|Save current state|Load a saved state)$'
 openDialog() {
   local w
   for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
@@ -116,6 +119,37 @@ openDialog() {
     fi
   done
   return 1
+}
+# JUCE's Options menu: the button opens it on the press, under the pointer
+# (a quick click, so that the release chooses nothing); then a click on
+# "Audio/MIDI Settings...", "Save current state..." or "Load a saved
+# state..." (their distances from the menu's top), or Escape. With "open"
+# the menu stays open; with 1, 2 or 3 that item is chosen.
+optionsMenu() {
+  local before menu offsets=(12 44 66)
+  ((++optionsMenus))
+  before=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort)
+  xdotool mousemove $((wx + 37)) $((wy + 15)) click 1
+  for _ in $(seq 1 40); do
+    menu=$(comm -13 <(echo "$before") <(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort) | tail -n 1)
+    [ -n "$menu" ] && break
+    sleep 0.05
+  done
+  [ -n "$menu" ] || return 0
+  sleep 0.2
+  [ "${1:-}" = open ] && return 0
+  if [ -z "${1:-}" ] && ((RANDOM % 5 == 0)); then
+    xdotool key Escape
+  else
+    eval "$(xdotool getwindowgeometry --shell "$menu" 2>/dev/null)"
+    local item=$((RANDOM % 3))
+    [ -n "${1:-}" ] && item=$(($1 - 1))
+    local y=$((Y + offsets[item]))
+    xdotool mousemove $((X + WIDTH / 2)) $((y + 6))
+    sleep 0.1
+    click $((X + WIDTH / 2)) "$y"
+    waitForDialog || true
+  fi
 }
 # Waits up to five seconds for a dialog (the instrumented build is slow to
 # show its first one).
@@ -136,9 +170,23 @@ answerDialogs() {
   while dialog=$(openDialog) && ((rounds++ < 10)); do
     eval "$(xdotool getwindowgeometry --shell "$dialog" 2>/dev/null)"
     title=$(xdotool getwindowname "$dialog" 2>/dev/null)
-    click $((X + WIDTH / 2)) $((Y + 12))
-    sleep 0.3
-    if ((RANDOM % 4 == 0)); then
+    ((++answered))
+    [[ "$title" == "Audio/MIDI Settings" || "$title" == *" state" ]] && ((++optionsDialogs))
+    if [ "$title" = "Audio/MIDI Settings" ]; then
+      # Its Escape closes it; a click into it first gives it the keyboard.
+      click $((X + WIDTH / 2)) $((Y + 12))
+      sleep 0.3
+      xdotool key Escape
+    elif [ "$title" = "Save current state" ] || [ "$title" = "Load a saved state" ]; then
+      # JUCE's file dialog: its Cancel button, at the bottom right.
+      click $((X + WIDTH - 145)) $((Y + HEIGHT - 24))
+    else
+      click $((X + WIDTH / 2)) $((Y + 12))
+      sleep 0.3
+    fi
+    if [[ "$title" == "Audio/MIDI Settings" || "$title" == *" state" ]]; then
+      :
+    elif ((RANDOM % 4 == 0)); then
       xdotool key Escape
     else
       if [ "$title" = "Save Preset" ] || [ "$title" = "Rename Preset" ]; then
@@ -156,7 +204,7 @@ answerDialogs() {
 }
 
 end=$((SECONDS + seconds))
-actions=0
+actions=0 optionsMenus=0 answered=0 optionsDialogs=0
 while ((SECONDS < end)); do
   kill -0 "$pid" 2>/dev/null || break
   geometry
@@ -195,7 +243,9 @@ while ((SECONDS < end)); do
     else
       xdotool key Escape
     fi
-  elif ((roll < 93)); then
+  elif ((roll < 90)); then
+    optionsMenu
+  elif ((roll < 95)); then
     # A preset save: the preset bar's save button, a name, Return.
     # Typed once the dialog is on the screen, as a person waits for it.
     if slim; then at 242 75; else at 897 29; fi
@@ -213,7 +263,7 @@ while ((SECONDS < end)); do
   ((++actions))
   sleep 0.0$((2 + RANDOM % 8))
 done
-echo "random-input: $actions actions in $seconds s"
+echo "random-input: $actions actions in $seconds s; Options menu opened $optionsMenus times; $answered dialogs answered, $optionsDialogs of them the Options menu's"
 # A picture of the screen as the run left it, beside the log.
 import -window root "${log%.log}.png" 2>/dev/null || true
 find "$HOME" -type f | sed "s|^$HOME/|random-input: file written: |"
@@ -223,10 +273,71 @@ if ! kill -0 "$pid" 2>/dev/null; then
   echo "random-input: the program ended by itself (status $?)" >&2
   exit 1
 fi
-# Menus and dialogs closed first (a modal dialog, such as the preset name's,
-# holds off the window's close, as on any desktop), then the window
-# manager's close; a few rounds, for a menu or dialog the last action left
-# opening.
+# The window manager's close while something is open, by the seed: the
+# program dismisses menus and dialogs as by Cancel and quits within 10 s.
+ending=$((seed % 4))
+if ((ending > 0)); then
+  answerDialogs
+  geometry
+  case "$ending" in
+    1)
+      # The Stage View (its STAGE button in either view) unless it is open.
+      if [ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" -lt 2 ]; then
+        if slim; then at 185 129; else at 1380 612; fi
+        click "$px" "$py"
+        sleep 3
+      fi
+      what="the Stage View"
+      ;;
+    2)
+      # The Options menu, the zoom menu or the preset menu.
+      pick=$((RANDOM % 3))
+      if ((pick == 0)); then
+        optionsMenu open
+        what="the Options menu"
+      else
+        if ((pick == 1)); then
+          if slim; then at 232 129; else at 1440 612; fi
+          what="the zoom menu"
+        else
+          if slim; then at 120 75; else at 700 29; fi
+          what="the preset menu"
+        fi
+        click "$px" "$py"
+        sleep 1
+      fi
+      ;;
+    3)
+      # A preset's Save dialog, or the Audio/MIDI Settings.
+      if ((RANDOM % 2)); then
+        if slim; then at 242 75; else at 897 29; fi
+        click "$px" "$py"
+        what="the Save Preset dialog"
+      else
+        optionsMenu 1
+        what="the Audio/MIDI Settings"
+      fi
+      # (The Stage View, enlarged, can cover the button.)
+      waitForDialog || what="no dialog: $what did not open"
+      ;;
+  esac
+  import -window root "${log%.log}-at-close.png" 2>/dev/null || true
+  echo "random-input: the window closed with $what open ($(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l) windows shown)"
+  wmctrl -i -c "$window" 2>/dev/null
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "random-input: the program did not quit within 10 s of its window's close with $what open" >&2
+    import -window root "${log%.log}.png" 2>/dev/null || true
+    kill "$pid"
+    wait "$pid"
+    exit 1
+  fi
+fi
+# Menus and dialogs closed first, then the window manager's close; a few
+# rounds, for a menu or dialog the last action left opening.
 for _ in 1 2 3 4 5 6; do
   # A click on the bare desktop closes open menus; a dialog is answered.
   xdotool mousemove 2 2 mousedown 1

@@ -48,7 +48,7 @@ case "$mode" in
     fi
     cmake --build "$build" -j "$jobs"
     cd "$build"
-    labels='^(kit|panels|editor|stage_editor|host)$'
+    labels='^(kit|panels|editor|stage_editor|host|standalone_quit)$'
     if ! ctest -j "$jobs" --output-on-failure -L "$labels" --no-tests=error --output-log ui-tests.log; then
       # A report of a sanitizer, an assertion or a leak fails the run at
       # once, and so does the leak checker failing to check. A test that

@@ -13,15 +13,7 @@ printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="zoo
   >"$home/config/brindell/Window.settings"
 HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" "$binary" >/dev/null 2>&1 &
 program=$!
-finish() {
-  kill "$program" 2>/dev/null
-  for _ in $(seq 1 60); do
-    kill -0 "$program" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -9 "$program" 2>/dev/null
-  wait "$program" 2>/dev/null
-}
+finish() { k76_stop "$program"; }
 
 # The window's corner and size once it has settled (the same over half a second).
 geometry() {

@@ -16,13 +16,7 @@ presets="$XDG_CONFIG_HOME/Norvale/K-76/Presets"
 program=$!
 
 finish() {
-  kill "$program" 2>/dev/null
-  for _ in $(seq 1 60); do
-    kill -0 "$program" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -9 "$program" 2>/dev/null
-  wait "$program" 2>/dev/null
+  k76_stop "$program"
   if [ "$1" != 0 ]; then
     echo "$2" >&2
     cat "$home/output.log" >&2
@@ -31,39 +25,8 @@ finish() {
   exit "$1"
 }
 
-# The window's absolute corner and size: "x y width height".
-geometry() {
-  xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
-    /Width:/ { w = $2 } /Height:/ { h = $2 } /IsViewable/ { v = 1 } END { if (v) print x, y, w, h }'
-}
-
-window=
-for _ in $(seq 1 300); do
-  # The shown window, not the first one JUCE made and then made again.
-  window=$(xdotool search --onlyvisible --name '^K-76$' 2>/dev/null | tail -n 1)
-  [ -n "$window" ] && [ -n "$(geometry "$window")" ] && break
-  sleep 0.05
-done
-[ -n "$window" ] || finish 1 "the standalone opened no window"
-# Where it stands once it has settled: the same over half a second (and,
-# under a window manager, framed), however long a loaded machine takes.
-last= same=0
-for _ in $(seq 1 120); do
-  sleep 0.25
-  # The framework can still make its window anew.
-  found=$(xdotool search --onlyvisible --name '^K-76$' 2>/dev/null | tail -n 1)
-  [ -n "$found" ] && window=$found
-  now="$window $(geometry "$window")"
-  framed=1
-  [ -n "${K76_WINDOW_MANAGER:-}" ] && ! xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && framed=
-  if [ -n "$(geometry "$window")" ] && [ -n "$framed" ] && [ "$now" = "$last" ]; then
-    same=$((same + 1))
-    [ "$same" -ge 2 ] && break
-  else
-    same=0
-  fi
-  last=$now
-done
+k76_main_window || finish 1 "the standalone opened no window"
+window=$k76_window
 # The editor (1488 x 632 at zoom 1) sits at the bottom of the window, with
 # the same frame left, right and below it. Its preset bar (330 x 28) stands
 # centred in the header at y 15; the Save button is its last 32 pixels. A
@@ -74,7 +37,7 @@ clicks=
 for _ in 1 2 3; do
   found=$(xdotool search --onlyvisible --name '^K-76$' 2>/dev/null | tail -n 1)
   [ -n "$found" ] && window=$found
-  read -r x y w h < <(geometry "$window")
+  read -r x y w h < <(k76_geometry "$window")
   frame=$(((w - 1488) / 2))
   left=$((x + frame))
   top=$((y + h - frame - 632))
@@ -82,7 +45,7 @@ for _ in 1 2 3; do
   xdotool mousemove $((left + (1488 - 350) / 2 + 10 + 330 - 16)) $((top + 15 + 14)) mousedown 1 sleep 0.09 mouseup 1
   for _ in $(seq 1 100); do
     for candidate in $(xdotool search --onlyvisible --name '^Save Preset$' 2>/dev/null); do
-      [ -n "$(geometry "$candidate")" ] && dialog=$candidate
+      [ -n "$(k76_geometry "$candidate")" ] && dialog=$candidate
     done
     [ -n "$dialog" ] && break
     sleep 0.05

@@ -49,13 +49,7 @@ window_size() {
     wait "$program"
     echo "the standalone ended with status $? before it showed a window" >&2
   fi
-  kill "$program" 2>/dev/null
-  for _ in $(seq 1 60); do
-    kill -0 "$program" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -9 "$program" 2>/dev/null
-  wait "$program" 2>/dev/null
+  k76_stop "$program"
   # Opening the window is no resize by the user: the stored zoom stays.
   local stored
   stored=$(grep -o "name=\"zoom.K-76$suffix\" val=\"[^\"]*\"" "$home/config/brindell/Window.settings" | sed 's/.*val="//; s/"$//')

@@ -32,13 +32,7 @@ if [ -n "$window" ] && [ -n "$pictures" ] && [ "$running" = 1 ]; then
   import -window "$window" "$pictures/$prefix-standalone-no-device.png" 2>/dev/null || true
 fi
 
-kill "$program" 2>/dev/null
-for _ in $(seq 1 60); do
-  kill -0 "$program" 2>/dev/null || break
-  sleep 0.05
-done
-kill -9 "$program" 2>/dev/null
-wait "$program" 2>/dev/null
+k76_stop "$program"
 
 status=0
 if [ -z "$window" ]; then
