@@ -6,6 +6,8 @@
 #   host, tone      bench's ui_load with a K-76.vst3, a 1 kHz tone played in real time
 #   host, silence   the same with silence
 #   standalone      the K-76 program, no audio device, nothing changing on screen
+#   empty window    ui_load --empty: a window of the editor's size with nothing
+#                   of ours in it, JUCE's own floor under the figures above
 #
 # each with the FULL editor and with the FULL editor + the Stage View (opened
 # by a click on STAGE). Every build folder given is measured in one run, one
@@ -84,8 +86,9 @@ one() {
   done
   home=$(mktemp -d)
   export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data"
-  if [ "$kind" = host ]; then
+  if [ "$kind" = host ] || [ "$kind" = empty ]; then
     local args=("$target" --seconds $((seconds + 30)))
+    [ "$kind" = empty ] && args=(--empty --seconds $((seconds + 30)))
     [ $stage = 1 ] && args+=(--stage)
     [ $silence = 1 ] && args+=(--silence)
     "$load" "${args[@]}" >"$home/out" 2>"$home/err" &
@@ -152,6 +155,7 @@ rows=(
   "host, silence: FULL + Stage View|host|--stage --silence"
   "standalone, no device: FULL|standalone|"
   "standalone, no device: FULL + Stage View|standalone|--stage"
+  "empty JUCE window (the floor)|empty|"
 )
 
 find_in() {
@@ -167,6 +171,7 @@ for folder in "${folders[@]}"; do
     IFS='|' read -r label kind options <<<"${rows[$r]}"
     target=$bundle
     [ "$kind" = standalone ] && target=$program
+    [ "$kind" = empty ] && target=$load
     values=
     for _ in $(seq 1 "$runs"); do
       if [ -z "$target" ]; then

@@ -6,6 +6,12 @@
 // given time; bench/ui-share.sh reads the process's CPU time meanwhile.
 //
 //   ui_load BUNDLE.vst3 [--stage] [--silence] [--seconds N]
+//   ui_load --empty [--seconds N]
+//
+// --empty shows only an empty window of the FULL editor's size: what JUCE's
+// own window machinery costs with nothing of ours in it (on Linux each window
+// has a timer at the display's refresh rate, 100 Hz on Xvfb), the floor under
+// every other figure.
 #include "tests/host/HostScreens.h"
 #include "tests/support/Desktop.h"
 
@@ -81,15 +87,33 @@ int fail (const juce::String& message)
     return 1;
 }
 
+// A window of the FULL editor's size with nothing in it.
+int runEmpty (double seconds)
+{
+    juce::DocumentWindow window ("K-76 empty", juce::Colours::black, 0, true);
+    auto* content = new juce::Component();
+    content->setSize (1488, 632);
+    window.setContentOwned (content, true);
+    window.setTopLeftPosition (40, 60);
+    window.setVisible (true);
+    desktop::pump (1300);
+    std::printf ("ready\n");
+    std::fflush (stdout);
+    desktop::pump ((int) (seconds * 1000.0));
+    return 0;
+}
+
 int runLoad (const juce::StringArray& args)
 {
+    const int secondsAt = args.indexOf ("--seconds");
+    const double seconds = secondsAt >= 0 ? args[secondsAt + 1].getDoubleValue() : 30.0;
+    if (args.contains ("--empty"))
+        return runEmpty (seconds);
     if (args.isEmpty())
         return fail ("usage: ui_load BUNDLE.vst3 [--stage] [--silence] [--seconds N]");
     const juce::File bundle (juce::File::getCurrentWorkingDirectory().getChildFile (args[0]));
     const bool stage = args.contains ("--stage");
     const bool silence = args.contains ("--silence");
-    const int secondsAt = args.indexOf ("--seconds");
-    const double seconds = secondsAt > 0 ? args[secondsAt + 1].getDoubleValue() : 30.0;
 
     juce::AudioPluginFormatManager formats;
     formats.addFormat (new juce::VST3PluginFormat());
