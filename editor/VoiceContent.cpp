@@ -11,6 +11,7 @@
 #include "kit/kast/ZoomMenu.h"
 #include "kit/qev/ComponentProperties.h"
 #include "kit/qev/UiFonts.h"
+#include "kit/qev/WindowEvents.h"
 
 #include <algorithm>
 #include <cmath>
@@ -230,6 +231,7 @@ void VoiceContent::layoutSlim()
 //==============================================================================
 void VoiceContent::timerCallback()
 {
+    qev::wakeQueuedWindowEvents();
     if (auto* top = getTopLevelComponent())
     {
         const auto topLeft = top->getScreenPosition();

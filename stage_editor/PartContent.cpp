@@ -7,6 +7,7 @@
 #include "kit/kast/ZoomMenu.h"
 #include "kit/qev/ComponentProperties.h"
 #include "kit/qev/UiFonts.h"
+#include "kit/qev/WindowEvents.h"
 #include "panels/CompressorPanel.h"
 #include "panels/DeEsserPanel.h"
 #include "panels/EqPanel.h"
@@ -173,6 +174,7 @@ void PartContent::paint (juce::Graphics& g)
 
 void PartContent::timerCallback()
 {
+    qev::wakeQueuedWindowEvents();
     const double now = juce::Time::getMillisecondCounterHiRes();
     const float dt = (float) juce::jlimit (0.0, 0.1, (now - lastTickMs) * 0.001);
     lastTickMs = now;

@@ -3,6 +3,7 @@
 #include "kit/qev/ComponentProperties.h"
 #include "kit/qev/UiFonts.h"
 #include "kit/qev/UserFolders.h"
+#include "kit/qev/WindowEvents.h"
 #include "kit/qev/WindowSettings.h"
 #include "kit/qev/XmlText.h"
 
@@ -139,6 +140,8 @@ juce::Component* InfoStrip::helpComponentUnderMouse() const
 void InfoStrip::timerCallback()
 {
     showHelpOf (helpComponentUnderMouse());
+    // The hit test asked the window system where the pointer is.
+    wakeQueuedWindowEvents();
 }
 
 void InfoStrip::showHelpOf (juce::Component* candidate)
