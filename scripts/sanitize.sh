@@ -27,6 +27,35 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$here/tests/support/ubsan.supp:${UBSAN_OPTIONS:-}
 export LSAN_OPTIONS=suppressions=$here/tests/support/lsan.supp:${LSAN_OPTIONS:-}
 
+# Runs the CTest cases of the labels; a report of a sanitizer, an assertion
+# or a leak fails the run at once, and so does the leak checker failing to
+# check. A test that failed otherwise gets one more run on its own, for
+# timing alone: the instrumented build is several times slower, and the
+# on-screen tests that wait for the window manager or a timer can miss their
+# moment when many run side by side. A test that fails on its own too fails
+# the run. Arguments: labels, jobs, log name.
+run_tests() {
+  local labels=$1 jobs=$2 log=$3
+  if ctest -j "$jobs" --output-on-failure -L "$labels" --no-tests=error --output-log "$log.log"; then
+    return 0
+  fi
+  if grep -qE -f "$patterns" "$log.log"; then
+    echo "sanitize: a sanitizer, assertion or leak report (see $build/$log.log)" >&2
+    exit 1
+  fi
+  echo "sanitize: these failed with no report; running them once more, one at a time:"
+  sed 's/^[0-9]*:/  /' Testing/Temporary/LastTestsFailed.log
+  if ! ctest --rerun-failed --output-on-failure -L "$labels" --output-log "$log-rerun.log"; then
+    if grep -qE -f "$patterns" "$log-rerun.log"; then
+      echo "sanitize: a sanitizer, assertion or leak report (see $build/$log-rerun.log)" >&2
+    else
+      echo "sanitize: failed on their own too (see $build/$log-rerun.log):" >&2
+      sed 's/^[0-9]*:/  /' Testing/Temporary/LastTestsFailed.log >&2
+    fi
+    exit 1
+  fi
+}
+
 case "$mode" in
   engine)
     build=${K76_SAN_BUILD_DIR:-build-asan}
@@ -48,31 +77,12 @@ case "$mode" in
     fi
     cmake --build "$build" -j "$jobs"
     cd "$build"
-    labels='^(kit|panels|editor|stage_editor|host|standalone_quit)$'
-    if ! ctest -j "$jobs" --output-on-failure -L "$labels" --no-tests=error --output-log ui-tests.log; then
-      # A report of a sanitizer, an assertion or a leak fails the run at
-      # once, and so does the leak checker failing to check. A test that
-      # failed otherwise gets one more run on its own, for timing alone: the
-      # instrumented build is several times slower, and the on-screen tests
-      # that wait for the window manager or a timer can miss their moment
-      # when many run side by side. A test that fails on its own too fails
-      # the run.
-      if grep -qE -f "$patterns" ui-tests.log; then
-        echo "sanitize: a sanitizer, assertion or leak report (see $build/ui-tests.log)" >&2
-        exit 1
-      fi
-      echo "sanitize: these failed with no report; running them once more, one at a time:"
-      sed 's/^[0-9]*:/  /' Testing/Temporary/LastTestsFailed.log
-      if ! ctest --rerun-failed --output-on-failure -L "$labels" --output-log ui-rerun.log; then
-        if grep -qE -f "$patterns" ui-rerun.log; then
-          echo "sanitize: a sanitizer, assertion or leak report (see $build/ui-rerun.log)" >&2
-        else
-          echo "sanitize: failed on their own too (see $build/ui-rerun.log):" >&2
-          sed 's/^[0-9]*:/  /' Testing/Temporary/LastTestsFailed.log >&2
-        fi
-        exit 1
-      fi
-    fi
+    # The interface's tests side by side, then the standalone's quit table a
+    # few at a time: each case starts the instrumented program twice and
+    # must see it end within 10 s of the close, which a machine busy with the
+    # whole suite cannot promise.
+    run_tests '^(kit|panels|editor|stage_editor|host)$' "$jobs" ui-tests
+    run_tests '^standalone_quit$' 2 ui-quit-tests
     ;;
   *)
     echo "usage: scripts/sanitize.sh [engine|ui|ui-standalone]" >&2
