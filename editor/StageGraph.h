@@ -164,6 +164,19 @@ private:
     std::vector<float> sampleX, sampleFrequency, sampleGain, toneTotal;
     int sampledWidth = -1;
 
+    // A curve's outline as the renderer fills it, kept while what it is made
+    // from (its values, the graph's size, the pixel scale, the pen) stays the same.
+    struct CachedShape
+    {
+        std::vector<float> key;
+        juce::Path area, outline;
+    };
+    std::array<CachedShape, numCurveStages> stageShapes;
+    CachedShape toneShape, peakShape;
+    std::vector<float> shapeKey;
+    // True when the shape was made from this key; else the key is kept for the shape about to be made.
+    static bool shapeHolds (CachedShape& shape, const std::vector<float>& key);
+
     bool overSwitch (juce::Point<float> position) const noexcept;
     void drawBackground (juce::Graphics& g);
     void paintClarifyZone (juce::Graphics& g);
