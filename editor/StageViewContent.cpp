@@ -158,8 +158,14 @@ void StageViewContent::paint (juce::Graphics& g)
     // A frame that repaints only readings covers them whole with the readings layer; at a whole
     // pixel scale that layer lands on whole pixels, so nothing of the static one would show.
     const auto clip = g.getClipBounds();
-    const bool readingsCoverClip = clip.getRight() <= rowBounds.getRight() && readingsRegion().containsRectangle (clip)
-                                   && std::abs (scale - std::round (scale)) < 1.0e-4f;
+    bool readingsCoverClip = clip.getRight() <= rowBounds.getRight() && std::abs (scale - std::round (scale)) < 1.0e-4f;
+    if (readingsCoverClip)
+    {
+        juce::RectangleList<int> rest (getLocalBounds());
+        rest.subtract (readingsRegion());
+        for (const auto& r : rest)
+            readingsCoverClip = readingsCoverClip && ! g.clipRegionIntersects (r);
+    }
     if (! readingsCoverClip)
         g.drawImageTransformed (staticLayer, juce::AffineTransform::scale (1.0f / staticLayerScale));
     if (clip.getRight() > rowBounds.getRight())
