@@ -265,7 +265,6 @@ void StageGraph::paintStageCurves (juce::Graphics& g)
             sampleX.push_back (px);
             sampleFrequency.push_back (w > 0.0f ? (float) (20.0 * std::pow (1000.0, (double) px / w)) : 20.0f);
         }
-        sampleGain.resize (sampleX.size());
         toneTotal.resize (sampleX.size());
     }
     if (sampleX.empty())
@@ -274,11 +273,26 @@ void StageGraph::paintStageCurves (juce::Graphics& g)
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const float h = (float) getHeight();
     const int focus = focusStage();
+    shapeKey.clear();
+    for (const auto& band : bandSettings)
+        shapeKey.insert (shapeKey.end(), { band.frequency, band.bandwidth, band.gain });
+    shapeKey.insert (shapeKey.end(), { highPassOn ? 1.0f : 0.0f, highPassFrequency, onAmount[eqStage], w });
+    const bool eqSamplesHold = shapeKey == eqSamplesKey;
+    eqSamplesKey = shapeKey;
+    for (const int i : { clarifyStage, eqStage, deEssStage })
+    {
+        auto& samples = stageSamples[(size_t) i];
+        if (i == eqStage && eqSamplesHold && samples.size() == sampleX.size())
+            continue;
+        samples.resize (sampleX.size());
+        for (size_t k = 0; k < sampleX.size(); ++k)
+            samples[k] = stageGain (i, sampleFrequency[k]);
+    }
+
     bool toneVisible = false;
     for (size_t k = 0; k < sampleX.size(); ++k)
     {
-        toneTotal[k] = stageGain (clarifyStage, sampleFrequency[k]) + stageGain (eqStage, sampleFrequency[k])
-                       + stageGain (deEssStage, sampleFrequency[k]);
+        toneTotal[k] = stageSamples[clarifyStage][k] + stageSamples[eqStage][k] + stageSamples[deEssStage][k];
         toneVisible = toneVisible || std::abs (toneTotal[k]) > 0.05f;
     }
 
@@ -320,10 +334,10 @@ void StageGraph::paintStageCurves (juce::Graphics& g)
             continue;
         }
 
+        const auto& sampleGain = stageSamples[(size_t) i];
         float e = 0.0f, ex = 0.0f;
         for (size_t k = 0; k < sampleX.size(); ++k)
         {
-            sampleGain[k] = stageGain (i, sampleFrequency[k]);
             if (std::abs (sampleGain[k]) > std::abs (e))
             {
                 e = sampleGain[k];
