@@ -161,8 +161,25 @@ private:
     juce::Image background;
     float backgroundScale = 0.0f;
     // Curve sample positions and frequencies, remade only when the width changes.
-    std::vector<float> sampleX, sampleFrequency, sampleGain, toneTotal;
+    std::vector<float> sampleX, sampleFrequency, toneTotal;
     int sampledWidth = -1;
+
+    // A curve's outline as the renderer fills it, kept while what it is made
+    // from (its values, the graph's size, the pixel scale, the pen) stays the same.
+    struct CachedShape
+    {
+        std::vector<float> key;
+        juce::Path area, outline;
+    };
+    std::array<CachedShape, numCurveStages> stageShapes;
+    CachedShape toneShape, peakShape;
+    std::vector<float> shapeKey;
+    // Each tone stage's gain at the curve samples, worked out once per paint; the EQ's
+    // only when its parameters (kept in eqSamplesKey) have changed.
+    std::array<std::vector<float>, numCurveStages> stageSamples;
+    std::vector<float> eqSamplesKey;
+    // True when the shape was made from this key; else the key is kept for the shape about to be made.
+    static bool shapeHolds (CachedShape& shape, const std::vector<float>& key);
 
     bool overSwitch (juce::Point<float> position) const noexcept;
     void drawBackground (juce::Graphics& g);

@@ -94,6 +94,14 @@ void StageGraph::paint (juce::Graphics& g)
     paintSwitch (g);
 }
 
+bool StageGraph::shapeHolds (CachedShape& shape, const std::vector<float>& key)
+{
+    if (shape.key == key)
+        return true;
+    shape.key = key;
+    return false;
+}
+
 void StageGraph::drawBackground (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight(), ph = plotHeight();
@@ -227,8 +235,18 @@ void StageGraph::paintSpectra (juce::Graphics& g)
     g.setColour (voiceOutFill.withAlpha (0.75f));
     g.fillPath (fill);
 
+    // The peak trace holds still for seconds at a time: its outline is made again only when it moves.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    shapeKey.assign (peakSpectrum.begin(), peakSpectrum.end());
+    shapeKey.insert (shapeKey.end(), { w, h, scale, fine ? 1.0f : 0.0f });
+    if (! shapeHolds (peakShape, shapeKey))
+    {
+        peakShape.outline.clear();
+        juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+            .createStrokedPath (peakShape.outline, pathOf (peakSpectrum), {}, scale);
+    }
     g.setColour (lightText.withAlpha (0.35f));
-    g.strokePath (pathOf (peakSpectrum), juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    g.fillPath (peakShape.outline);
 
     g.setColour (lightText.withAlpha (0.9f));
     g.strokePath (out, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
@@ -247,18 +265,34 @@ void StageGraph::paintStageCurves (juce::Graphics& g)
             sampleX.push_back (px);
             sampleFrequency.push_back (w > 0.0f ? (float) (20.0 * std::pow (1000.0, (double) px / w)) : 20.0f);
         }
-        sampleGain.resize (sampleX.size());
         toneTotal.resize (sampleX.size());
     }
     if (sampleX.empty())
         return;
 
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const float h = (float) getHeight();
     const int focus = focusStage();
+    shapeKey.clear();
+    for (const auto& band : bandSettings)
+        shapeKey.insert (shapeKey.end(), { band.frequency, band.bandwidth, band.gain });
+    shapeKey.insert (shapeKey.end(), { highPassOn ? 1.0f : 0.0f, highPassFrequency, onAmount[eqStage], w });
+    const bool eqSamplesHold = shapeKey == eqSamplesKey;
+    eqSamplesKey = shapeKey;
+    for (const int i : { clarifyStage, eqStage, deEssStage })
+    {
+        auto& samples = stageSamples[(size_t) i];
+        if (i == eqStage && eqSamplesHold && samples.size() == sampleX.size())
+            continue;
+        samples.resize (sampleX.size());
+        for (size_t k = 0; k < sampleX.size(); ++k)
+            samples[k] = stageGain (i, sampleFrequency[k]);
+    }
+
     bool toneVisible = false;
     for (size_t k = 0; k < sampleX.size(); ++k)
     {
-        toneTotal[k] = stageGain (clarifyStage, sampleFrequency[k]) + stageGain (eqStage, sampleFrequency[k])
-                       + stageGain (deEssStage, sampleFrequency[k]);
+        toneTotal[k] = stageSamples[clarifyStage][k] + stageSamples[eqStage][k] + stageSamples[deEssStage][k];
         toneVisible = toneVisible || std::abs (toneTotal[k]) > 0.05f;
     }
 
@@ -300,10 +334,10 @@ void StageGraph::paintStageCurves (juce::Graphics& g)
             continue;
         }
 
+        const auto& sampleGain = stageSamples[(size_t) i];
         float e = 0.0f, ex = 0.0f;
         for (size_t k = 0; k < sampleX.size(); ++k)
         {
-            sampleGain[k] = stageGain (i, sampleFrequency[k]);
             if (std::abs (sampleGain[k]) > std::abs (e))
             {
                 e = sampleGain[k];
@@ -324,15 +358,26 @@ void StageGraph::paintStageCurves (juce::Graphics& g)
             continue;
         }
 
-        const auto path = pathOfSamples (sampleGain);
-        auto area = path;
-        area.lineTo (w + 1.0f, curveY (0.0f));
-        area.lineTo (0.0f, curveY (0.0f));
-        area.closeSubPath();
+        // A curve moves with its parameters and, for some stages, their reduction: between
+        // such moves its area and outline are the ones made before.
+        const float thickness = isFocus ? 2.5f : 1.5f;
+        auto& shape = stageShapes[(size_t) i];
+        shapeKey.assign (sampleGain.begin(), sampleGain.end());
+        shapeKey.insert (shapeKey.end(), { w, h, scale, thickness });
+        if (! shapeHolds (shape, shapeKey))
+        {
+            const auto path = pathOfSamples (sampleGain);
+            shape.area = path;
+            shape.area.lineTo (w + 1.0f, curveY (0.0f));
+            shape.area.lineTo (0.0f, curveY (0.0f));
+            shape.area.closeSubPath();
+            shape.outline.clear();
+            juce::PathStrokeType (thickness).createStrokedPath (shape.outline, path, {}, scale);
+        }
         g.setColour (colour.withAlpha ((isFocus ? 0.18f : 0.1f) * v));
-        g.fillPath (area);
+        g.fillPath (shape.area);
         g.setColour (colour.withAlpha (v));
-        g.strokePath (path, juce::PathStrokeType (isFocus ? 2.5f : 1.5f));
+        g.fillPath (shape.outline);
 
         if (labelled)
         {
@@ -343,11 +388,16 @@ void StageGraph::paintStageCurves (juce::Graphics& g)
 
     if (toneVisible && focus < 0)
     {
-        const float dash[] { 2.0f, 2.5f };
-        juce::Path dashed;
-        juce::PathStrokeType (1.5f).createDashedStroke (dashed, pathOfSamples (toneTotal), dash, 2);
+        shapeKey.assign (toneTotal.begin(), toneTotal.end());
+        shapeKey.insert (shapeKey.end(), { w, h });
+        if (! shapeHolds (toneShape, shapeKey))
+        {
+            const float dash[] { 2.0f, 2.5f };
+            toneShape.outline.clear();
+            juce::PathStrokeType (1.5f).createDashedStroke (toneShape.outline, pathOfSamples (toneTotal), dash, 2);
+        }
         g.setColour (white.withAlpha (0.85f));
-        g.fillPath (dashed);
+        g.fillPath (toneShape.outline);
     }
 
     const auto font = kast::ThemeFonts::labelFont (10.0f);

@@ -155,8 +155,20 @@ void StageViewContent::paint (juce::Graphics& g)
         layer.reduceClipRegion (readingsRegion());
         paintStatic (layer);
     }
-    g.drawImageTransformed (staticLayer, juce::AffineTransform::scale (1.0f / staticLayerScale));
-    if (g.getClipBounds().getRight() > rowBounds.getRight())
+    // A frame that repaints only readings covers them whole with the readings layer; at a whole
+    // pixel scale that layer lands on whole pixels, so nothing of the static one would show.
+    const auto clip = g.getClipBounds();
+    bool readingsCoverClip = clip.getRight() <= rowBounds.getRight() && std::abs (scale - std::round (scale)) < 1.0e-4f;
+    if (readingsCoverClip)
+    {
+        juce::RectangleList<int> rest (getLocalBounds());
+        rest.subtract (readingsRegion());
+        for (const auto& r : rest)
+            readingsCoverClip = readingsCoverClip && ! g.clipRegionIntersects (r);
+    }
+    if (! readingsCoverClip)
+        g.drawImageTransformed (staticLayer, juce::AffineTransform::scale (1.0f / staticLayerScale));
+    if (clip.getRight() > rowBounds.getRight())
         rightEdgesToSettle = true;
     else
     {

@@ -369,3 +369,75 @@ TEST (StageGraphPainting, ReadoutFlipsLeftNearTheRightEdge)
     EXPECT_FALSE (boxAt (300.0f, -74.0f));
     EXPECT_TRUE (boxAt (18000.0f, -74.0f));
 }
+
+// The graph keeps the outlines of its curves between paints: after any change of what
+// they are made from, a paint must give the pixels a new graph in the same state gives.
+TEST (StageGraphPainting, KeptCurvesDrawAsANewGraphDoes)
+{
+    Rig rig;
+    for (const char* id : { ids::inputOn, ids::deEsserOn, ids::eqOn })
+        rig.set (id, 1.0f);
+    rig.set (ids::inputClarify, 70.0f);
+    rig.set (ids::eqLowGain, 3.0f);
+    rig.set (ids::eqHighGain, 4.0f);
+
+    // Display state of a frame: spectra, a held peak, reductions and the Clarify bands.
+    const auto setState = [] (StageGraph& g, float peakLift, float deEss, float clarify) {
+        g.readParameters();
+        for (int i = 0; i < StageGraph::numBands; ++i)
+        {
+            g.inputSpectrum[(size_t) i] = -40.0f - 20.0f * std::sin ((float) i * 0.11f);
+            g.outputSpectrum[(size_t) i] = -45.0f - 18.0f * std::sin ((float) i * 0.07f);
+            g.peakSpectrum[(size_t) i] = -30.0f - 10.0f * std::sin ((float) i * 0.05f) + peakLift;
+        }
+        g.onAmount.fill (1.0f);
+        g.reduction[StageGraph::compStage] = 4.0f;
+        g.reduction[StageGraph::deEssStage] = deEss;
+        g.clarifyBands.fill (clarify);
+    };
+
+    struct Step
+    {
+        const char* what;
+        float scale;
+        int width, height;
+        float peakLift, deEss, clarify, eqMid;
+        int solo;
+        bool fine;
+    };
+    const Step steps[] {
+        { "first paint", 1.0f, 946, 354, 0.0f, 3.0f, 2.0f, 0.0f, -1, true },
+        { "the same again", 1.0f, 946, 354, 0.0f, 3.0f, 2.0f, 0.0f, -1, true },
+        { "another scale", 2.0f, 946, 354, 0.0f, 3.0f, 2.0f, 0.0f, -1, true },
+        { "back to scale 1", 1.0f, 946, 354, 0.0f, 3.0f, 2.0f, 0.0f, -1, true },
+        { "peak and reductions move", 1.0f, 946, 354, 6.0f, 5.0f, 3.5f, 0.0f, -1, true },
+        { "an EQ gain changes", 1.0f, 946, 354, 6.0f, 5.0f, 3.5f, -6.0f, -1, true },
+        { "SMOOTH", 1.0f, 946, 354, 6.0f, 5.0f, 3.5f, -6.0f, -1, false },
+        { "a focus", 1.0f, 946, 354, 6.0f, 5.0f, 3.5f, -6.0f, StageGraph::eqStage, false },
+        { "another size", 1.0f, 640, 260, 6.0f, 5.0f, 3.5f, -6.0f, StageGraph::eqStage, false },
+        { "focus gone, scale 2", 2.0f, 640, 260, 6.0f, 5.0f, 3.5f, -6.0f, -1, true },
+    };
+
+    StageGraph kept (rig.processor);
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        rig.set (ids::eqMidGain, step.eqMid);
+        const auto paint = [&] (StageGraph& g) {
+            g.setSize (step.width, step.height);
+            setState (g, step.peakLift, step.deEss, step.clarify);
+            g.soloStage = step.solo;
+            g.fine = step.fine;
+            return g.createComponentSnapshot (g.getLocalBounds(), true, step.scale);
+        };
+        const auto a = paint (kept);
+        StageGraph fresh (rig.processor);
+        const auto b = paint (fresh);
+        ASSERT_EQ (a.getBounds(), b.getBounds());
+        int differing = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                differing += a.getPixelAt (x, y) == b.getPixelAt (x, y) ? 0 : 1;
+        EXPECT_EQ (differing, 0);
+    }
+}
