@@ -7,6 +7,7 @@
 #include "engine/dsp/DeEsser.h"
 #include "engine/dsp/EqBands.h"
 #include "kit/kast/LookAndFeel.h"
+#include "kit/kast/Scales.h"
 #include "kit/qev/WindowSettings.h"
 
 #include <cmath>
@@ -111,7 +112,7 @@ float StageGraph::plotHeight() const noexcept { return (float) std::max (std::ma
 
 float StageGraph::xOfFrequency (float f) const noexcept
 {
-    return (float) (std::log ((double) f / 20.0) / std::log (1000.0) * getWidth());
+    return (float) kast::frequencyAxis::positionOf ((double) f, (double) getWidth());
 }
 
 float StageGraph::spectrumY (float db) const noexcept
@@ -179,7 +180,7 @@ void StageGraph::mouseMove (const juce::MouseEvent& e)
         setMouseCursor (juce::MouseCursor::NormalCursor);
     }
     hoverFrequency = (! overSwitch (p) && dot < 0 && getWidth() > 0)
-                         ? (float) (20.0 * std::pow (1000.0, (double) p.x / getWidth()))
+                         ? (float) kast::frequencyAxis::frequencyAt ((double) p.x / getWidth())
                          : 0.0f;
     repaint();
 }
@@ -214,7 +215,7 @@ void StageGraph::mouseDrag (const juce::MouseEvent& e)
         return;
 
     const float px = e.position.x + dragOffset.x;
-    const auto frequency = (float) (20.0 * std::pow (1000.0, (double) px / getWidth()));
+    const auto frequency = (float) kast::frequencyAxis::frequencyAt ((double) px / getWidth());
     const float gain = 18.0f - (e.position.y + dragOffset.y - 6.0f) / ph * 42.0f;
     dots.dragTo (frequency, gain);
     readParameters();

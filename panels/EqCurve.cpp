@@ -4,6 +4,7 @@
 #include "engine/ParameterIds.h"
 #include "engine/dsp/EqBands.h"
 #include "kit/kast/LookAndFeel.h"
+#include "kit/kast/Scales.h"
 #include "kit/kast/ThemeFonts.h"
 
 #include <cmath>
@@ -88,14 +89,14 @@ juce::Rectangle<float> EqCurve::getPlotArea() const noexcept
 
 float EqCurve::xOfFrequency (float frequency, juce::Rectangle<float> plot) noexcept
 {
-    return plot.getX() + plot.getWidth() * std::log (frequency / 20.0f) / std::log (1000.0f);
+    return plot.getX() + kast::frequencyAxis::positionOf (frequency, plot.getWidth());
 }
 
 float EqCurve::frequencyAtX (float x, juce::Rectangle<float> plot) noexcept
 {
     if (! (plot.getWidth() > 0.0f))
         return 20.0f;
-    return 20.0f * std::pow (1000.0f, (x - plot.getX()) / plot.getWidth());
+    return kast::frequencyAxis::frequencyAt ((x - plot.getX()) / plot.getWidth());
 }
 
 float EqCurve::yOfGain (float gainDb, juce::Rectangle<float> plot) noexcept
@@ -183,7 +184,7 @@ void EqCurve::mouseDrag (const juce::MouseEvent& e)
 
     const auto q = e.position + dragOffset;
     const float c0 = plot.getY() + plot.getHeight() / 2.0f;
-    const float frequency = 20.0f * std::pow (1000.0f, (q.x - plot.getX()) / plot.getWidth());
+    const float frequency = kast::frequencyAxis::frequencyAt ((q.x - plot.getX()) / plot.getWidth());
     const float gain = (c0 - q.y) / (plot.getHeight() / 2.0f) * gainSpan;
     dots.dragTo (frequency, gain);
     readParameters();

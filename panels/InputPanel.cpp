@@ -2,6 +2,7 @@
 
 #include "engine/ParameterIds.h"
 #include "engine/Stages.h"
+#include "kit/kast/Scales.h"
 #include "kit/qev/ComponentProperties.h"
 
 namespace ids = k76::ids;
@@ -102,7 +103,7 @@ void InputPanel::update (const Tessara::MeterReadings& readings, float dt)
     float driveActivity = 0.0f;
     if (driveOn)
     {
-        const float d = p > 0.0f ? 20.0f * std::log10 (p) : -100.0f;
+        const float d = kast::peakToDb (p);
         const float drive = state.getRawParameterValue (ids::inputDrive)->load();
         driveActivity = (drive * 0.01f * 0.6f + 0.4f) * juce::jlimit (0.0f, 1.0f, (d + 30.0f) / 24.0f);
     }
