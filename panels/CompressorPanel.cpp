@@ -4,6 +4,7 @@
 #include "engine/Stages.h"
 #include "kit/qev/ComponentProperties.h"
 #include "panels/DynamicsLayout.h"
+#include "panels/StageGlow.h"
 
 namespace ids = k76::ids;
 
@@ -50,7 +51,7 @@ void CompressorPanel::update (const Tessara::MeterReadings& readings, float dt)
 {
     const float r = readings.stageReduction[k76::stages::stageId (k76::StageKey::compressor)];
     grMeter.setLevels (r, 0.0f, dt);
-    const float activity = juce::jlimit (0.0f, 1.0f, r / 6.0f); // full glow at 6 dB of compression
+    const float activity = k76::glow::ofReduction (k76::StageKey::compressor, r);
     thresholdKnob.updateGlow (activity, dt);
     ratioKnob.updateGlow (activity, dt);
     kast::decayGlows ({ &attackKnob, &releaseKnob, &fifthKnob }, dt);

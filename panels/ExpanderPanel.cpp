@@ -4,6 +4,7 @@
 #include "engine/Stages.h"
 #include "kit/qev/ComponentProperties.h"
 #include "panels/DynamicsLayout.h"
+#include "panels/StageGlow.h"
 
 namespace ids = k76::ids;
 
@@ -52,7 +53,7 @@ void ExpanderPanel::update (const Tessara::MeterReadings& readings, float dt)
 {
     const float r = readings.stageReduction[k76::stages::stageId (k76::StageKey::expander)];
     grMeter.setLevels (r, 0.0f, dt);
-    const float activity = juce::jlimit (0.0f, 1.0f, r / 12.0f); // full glow at 12 dB of expansion
+    const float activity = k76::glow::ofReduction (k76::StageKey::expander, r);
     thresholdKnob.updateGlow (activity, dt);
     ratioKnob.updateGlow (activity, dt);
     kast::decayGlows ({ &attackKnob, &releaseKnob, &fifthKnob }, dt);

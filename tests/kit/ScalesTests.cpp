@@ -32,8 +32,7 @@ TEST (PeakToDb, FloorAtMinusHundred)
     {
         float peak, db;
     };
-    const Case cases[] { { 1.0f, 0.0f },       { 0.5f, -6.0206f },  { 2.0f, 6.0206f },       { 1.0e-5f, -100.0f }, { 1.0e-7f, -100.0f },
-                         { 0.0f, -100.0f },   { -0.5f, -100.0f },  { std::numeric_limits<float>::quiet_NaN(), -100.0f } };
+    const Case cases[] { { 1.0f, 0.0f }, { 0.5f, -6.0206f }, { 2.0f, 6.0206f }, { 1.0e-5f, -100.0f }, { 1.0e-7f, -100.0f }, { 0.0f, -100.0f }, { -0.5f, -100.0f }, { std::numeric_limits<float>::quiet_NaN(), -100.0f } };
     for (const auto& c : cases)
         EXPECT_NEAR (kast::peakToDb (c.peak), c.db, 1.0e-3f) << c.peak;
 }
