@@ -1,6 +1,5 @@
 #include "panels/EqCurve.h"
 
-#include "engine/ParameterGesture.h"
 #include "engine/ParameterIds.h"
 #include "engine/dsp/EqBands.h"
 #include "kit/kast/LookAndFeel.h"
@@ -165,28 +164,28 @@ void EqCurve::mouseExit (const juce::MouseEvent&)
     setHoverDot (-1);
 }
 
+bool EqCurve::valuesAt (juce::Point<float> q, float& frequency, float& gainDb) const
+{
+    const auto plot = getPlotArea();
+    // Without a plot there is no axis to turn the pointer into values.
+    if (plot.isEmpty())
+        return false;
+    const float c0 = plot.getY() + plot.getHeight() / 2.0f;
+    frequency = kast::frequencyAxis::frequencyAt ((q.x - plot.getX()) / plot.getWidth());
+    gainDb = (c0 - q.y) / (plot.getHeight() / 2.0f) * gainSpan;
+    return true;
+}
+
 void EqCurve::mouseDown (const juce::MouseEvent& e)
 {
-    const int i = dotAt (e.position);
-    if (i < 0)
-        return;
-    dots.beginDrag (i);
-    dragOffset = dotPosition (i) - e.position;
-    repaint();
+    if (dots.pressAt (*this, e.position))
+        repaint();
 }
 
 void EqCurve::mouseDrag (const juce::MouseEvent& e)
 {
-    const auto plot = getPlotArea();
-    // Without a plot there is no axis to turn the pointer into values.
-    if (dots.getActiveDot() < 0 || plot.isEmpty())
+    if (! dots.dragAt (*this, e.position))
         return;
-
-    const auto q = e.position + dragOffset;
-    const float c0 = plot.getY() + plot.getHeight() / 2.0f;
-    const float frequency = kast::frequencyAxis::frequencyAt ((q.x - plot.getX()) / plot.getWidth());
-    const float gain = (c0 - q.y) / (plot.getHeight() / 2.0f) * gainSpan;
-    dots.dragTo (frequency, gain);
     readParameters();
     repaint();
 }
@@ -200,16 +199,12 @@ void EqCurve::mouseUp (const juce::MouseEvent& e)
 
 void EqCurve::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    const int i = dotAt (e.position);
-    if (i < 0 || i >= EqDotControl::highPassDot)
-        return;
-    if (auto* gain = dots.getParameter (i + 6))
-        k76::setAsCompleteGesture (*gain, gain->getDefaultValue());
+    dots.resetGainAt (*this, e.position);
 }
 
 void EqCurve::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    dots.adjustBandwidth (dotAt (e.position), wheel.deltaY);
+    dots.wheelAt (*this, e.position, wheel.deltaY);
 }
 
 void EqCurve::paint (juce::Graphics& g)
