@@ -6,7 +6,8 @@
 
 // The model behind the draggable EQ dots of the EQ curve and the Stage View
 // graph: which parameters a dot moves, the host gestures around a drag,
-// wheel steps on a band's bandwidth and the dots' captions.
+// wheel steps on a band's bandwidth, the dots' captions, and the pointer on
+// the dots of a plot whose axes its owner gives.
 // Dots: 0 low, 1 mid, 2 high band, 3 the high-pass; -1 none.
 class EqDotControl
 {
