@@ -4,6 +4,7 @@
 #include "engine/Stages.h"
 #include "engine/Tessara.h"
 #include "kit/kast/LookAndFeel.h"
+#include "kit/kast/Scales.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -28,11 +29,8 @@ inline constexpr juce::uint32 tileArea = kast::colours::chainArea;
 inline constexpr juce::uint32 tileAreaOutline = kast::colours::chainAreaOutline;
 } // namespace colours
 
-// A peak as dB: -100 for silence, never below -100.
-inline float peakToDb (float peak) noexcept
-{
-    return peak > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (peak)) : -100.0f;
-}
+// A peak as dB, as every meter reads it.
+using kast::peakToDb;
 
 // Flips an on/off parameter as one complete host gesture.
 inline void toggleSwitch (Tessara& processor, const char* switchId)

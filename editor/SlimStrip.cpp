@@ -8,6 +8,7 @@
 #include "kit/kast/ThemeFonts.h"
 #include "kit/qev/ComponentProperties.h"
 #include "kit/qev/UiFonts.h"
+#include "panels/StageGlow.h"
 
 #include <cstring>
 
@@ -19,10 +20,12 @@ constexpr int knobPitch = 52;
 
 float clamp01 (float v) noexcept { return juce::jlimit (0.0f, 1.0f, v); }
 
-// A stage's gain reduction against the reduction that fills the glow.
-std::function<float (const Tessara::MeterReadings&)> stageMeter (int stageId, float fullScaleDb)
+// A stage's glow with its gain reduction, as its panel lights it.
+std::function<float (const Tessara::MeterReadings&)> stageMeter (k76::StageKey key)
 {
-    return [stageId, fullScaleDb] (const Tessara::MeterReadings& r) { return clamp01 (r.stageReduction[stageId] / fullScaleDb); };
+    return [key, stageId = k76::stages::stageId (key)] (const Tessara::MeterReadings& r) {
+        return k76::glow::ofReduction (key, r.stageReduction[stageId]);
+    };
 }
 
 float parameterValue (Tessara& processor, const char* id)
@@ -261,9 +264,9 @@ SlimStrip::SlimStrip (Tessara& p) : processor (p), readout (p)
 
     auto drive = [this] (const Tessara::MeterReadings& r) {
         const float level = slim::peakToDb (juce::jmax (r.inputStagePeak[0], r.inputStagePeak[1]));
-        return Slim::clamp01 ((level + 30.0f) / 24.0f) * (0.4f + 0.6f * Slim::parameterValue (processor, ids::inputDrive) / 100.0f);
+        return k76::glow::drive (level, Slim::parameterValue (processor, ids::inputDrive));
     };
-    auto clarify = [] (const Tessara::MeterReadings& r) { return Slim::clamp01 (r.clarifyReduction * 0.25f); };
+    auto clarify = [] (const Tessara::MeterReadings& r) { return k76::glow::clarify (r.clarifyReduction); };
     using Slim::stageMeter;
 
     using k76::StageKey;
@@ -272,7 +275,7 @@ SlimStrip::SlimStrip (Tessara& p) : processor (p), readout (p)
         const auto& s = k76::stages::of (key);
         return std::make_unique<Slim::Stage> (processor, s.title, s.accent, s.switchId, ladder ? s.stageId : -1, specs);
     };
-    const auto reduction = [] (StageKey key, float fullScaleDb) { return stageMeter (k76::stages::stageId (key), fullScaleDb); };
+
     const auto movableTile = [this](StageKey key) -> auto& { return stageTiles[(size_t) k76::stages::stageId (key)]; };
 
     inputTile = makeTile (StageKey::input, false,
@@ -280,19 +283,19 @@ SlimStrip::SlimStrip (Tessara& p) : processor (p), readout (p)
                             { ids::inputDrive, "DRIVE", false, drive },
                             { ids::inputClarify, "CLARIFY", false, clarify } });
     movableTile (StageKey::deEsser) = makeTile (StageKey::deEsser, true,
-                                                { { ids::deEsserFrequency, "FREQ", false, reduction (StageKey::deEsser, 6.0f) },
-                                                  { ids::deEsserThreshold, "THRESH", false, reduction (StageKey::deEsser, 6.0f) } });
+                                                { { ids::deEsserFrequency, "FREQ", false, stageMeter (StageKey::deEsser) },
+                                                  { ids::deEsserThreshold, "THRESH", false, stageMeter (StageKey::deEsser) } });
     movableTile (StageKey::expander) = makeTile (StageKey::expander, true,
-                                                 { { ids::expanderThreshold, "THRESH", false, reduction (StageKey::expander, 12.0f) },
-                                                   { ids::expanderRatio, "RATIO", false, reduction (StageKey::expander, 12.0f) } });
+                                                 { { ids::expanderThreshold, "THRESH", false, stageMeter (StageKey::expander) },
+                                                   { ids::expanderRatio, "RATIO", false, stageMeter (StageKey::expander) } });
     movableTile (StageKey::compressor) = makeTile (StageKey::compressor, true,
-                                                   { { ids::compressorThreshold, "THRESH", false, reduction (StageKey::compressor, 6.0f) },
-                                                     { ids::compressorRatio, "RATIO", false, reduction (StageKey::compressor, 6.0f) },
+                                                   { { ids::compressorThreshold, "THRESH", false, stageMeter (StageKey::compressor) },
+                                                     { ids::compressorRatio, "RATIO", false, stageMeter (StageKey::compressor) },
                                                      { ids::compressorMakeup, "MAKEUP", false, {} } });
     movableTile (StageKey::eq) = makeTile (StageKey::eq, false,
                                            { { ids::eqLowGain, "LOW", true, {} }, { ids::eqMidGain, "MID", true, {} }, { ids::eqHighGain, "HIGH", true, {} } });
     movableTile (StageKey::limiter) = makeTile (StageKey::limiter, true,
-                                                { { ids::limiterThreshold, "THRESH", false, reduction (StageKey::limiter, 3.0f) },
+                                                { { ids::limiterThreshold, "THRESH", false, stageMeter (StageKey::limiter) },
                                                   { ids::limiterRelease, "RELEASE", false, {} } });
     outputTile = makeTile (StageKey::output, false, { { ids::outputLevel, "LEVEL", true, {} } });
 

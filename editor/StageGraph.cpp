@@ -1,12 +1,12 @@
 #include "editor/StageGraph.h"
 
-#include "engine/ParameterGesture.h"
 #include "engine/ParameterIds.h"
 #include "engine/Tessara.h"
 #include "engine/dsp/Clarify.h"
 #include "engine/dsp/DeEsser.h"
 #include "engine/dsp/EqBands.h"
 #include "kit/kast/LookAndFeel.h"
+#include "kit/kast/Scales.h"
 #include "kit/qev/WindowSettings.h"
 
 #include <cmath>
@@ -111,7 +111,7 @@ float StageGraph::plotHeight() const noexcept { return (float) std::max (std::ma
 
 float StageGraph::xOfFrequency (float f) const noexcept
 {
-    return (float) (std::log ((double) f / 20.0) / std::log (1000.0) * getWidth());
+    return (float) kast::frequencyAxis::positionOf ((double) f, (double) getWidth());
 }
 
 float StageGraph::spectrumY (float db) const noexcept
@@ -179,7 +179,7 @@ void StageGraph::mouseMove (const juce::MouseEvent& e)
         setMouseCursor (juce::MouseCursor::NormalCursor);
     }
     hoverFrequency = (! overSwitch (p) && dot < 0 && getWidth() > 0)
-                         ? (float) (20.0 * std::pow (1000.0, (double) p.x / getWidth()))
+                         ? (float) kast::frequencyAxis::frequencyAt ((double) p.x / getWidth())
                          : 0.0f;
     repaint();
 }
@@ -192,14 +192,20 @@ void StageGraph::mouseExit (const juce::MouseEvent&)
     repaint();
 }
 
+bool StageGraph::valuesAt (juce::Point<float> point, float& frequency, float& gainDb) const
+{
+    const float ph = plotHeight();
+    if (getWidth() <= 0 || ph <= 0.0f)
+        return false;
+    frequency = (float) kast::frequencyAxis::frequencyAt ((double) point.x / getWidth());
+    gainDb = 18.0f - (point.y - 6.0f) / ph * 42.0f;
+    return true;
+}
+
 void StageGraph::mouseDown (const juce::MouseEvent& e)
 {
-    const int i = dotAt (e.position);
-    if (i < 0)
-        return;
-    dots.beginDrag (i);
-    dragOffset = dotPosition (i) - e.position;
-    repaint();
+    if (dots.pressAt (*this, e.position))
+        repaint();
 }
 
 void StageGraph::mouseDrag (const juce::MouseEvent& e)
@@ -209,14 +215,8 @@ void StageGraph::mouseDrag (const juce::MouseEvent& e)
         mouseMove (e);
         return;
     }
-    const float ph = plotHeight();
-    if (getWidth() <= 0 || ph <= 0.0f)
+    if (! dots.dragAt (*this, e.position))
         return;
-
-    const float px = e.position.x + dragOffset.x;
-    const auto frequency = (float) (20.0 * std::pow (1000.0, (double) px / getWidth()));
-    const float gain = 18.0f - (e.position.y + dragOffset.y - 6.0f) / ph * 42.0f;
-    dots.dragTo (frequency, gain);
     readParameters();
     repaint();
 }
@@ -242,18 +242,14 @@ void StageGraph::mouseUp (const juce::MouseEvent& e)
 
 void StageGraph::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    static constexpr const char* gainIds[3] { ids::eqLowGain, ids::eqMidGain, ids::eqHighGain };
-    const int i = dotAt (e.position);
-    if (i >= 0 && i < 3)
-        if (auto* parameter = processor.getParameterState().getParameter (gainIds[i]))
-            k76::setAsCompleteGesture (*parameter, parameter->getDefaultValue());
+    dots.resetGainAt (*this, e.position);
     readParameters();
     repaint();
 }
 
 void StageGraph::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    dots.adjustBandwidth (dotAt (e.position), wheel.deltaY);
+    dots.wheelAt (*this, e.position, wheel.deltaY);
     readParameters();
     repaint();
 }

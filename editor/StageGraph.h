@@ -54,7 +54,7 @@ constexpr int curveIndexOf (k76::StageKey stage) noexcept
 // The display state below is advanced once per display frame by the Stage
 // View content; the graph reads parameters, edits the EQ through its dots,
 // paints and handles the mouse.
-class StageGraph : public juce::Component
+class StageGraph : public juce::Component, private EqDotControl::Axes
 {
 public:
     static constexpr int numBands = VoiceAnalyser::numBands;
@@ -113,8 +113,8 @@ public:
 
     // EQ dots: 0 low, 1 mid, 2 high, 3 high-pass (only while the high-pass is on).
     bool dotExists (int dot) const;
-    juce::Point<float> dotPosition (int dot) const;
-    int dotAt (juce::Point<float> position) const;
+    juce::Point<float> dotPosition (int dot) const override;
+    int dotAt (juce::Point<float> position) const override;
     int draggedDot() const noexcept;
 
     Tessara& getProcessor() noexcept { return processor; }
@@ -155,9 +155,10 @@ public:
     bool fine = true;
 
 private:
+    bool valuesAt (juce::Point<float> point, float& frequency, float& gainDb) const override;
+
     EqDotControl dots;
     int hoverDot = -1;
-    juce::Point<float> dragOffset;
     juce::Image background;
     float backgroundScale = 0.0f;
     // Curve sample positions and frequencies, remade only when the width changes.

@@ -8,6 +8,7 @@
 #include "engine/Tessara.h"
 #include "kit/kast/DrawingHelpers.h"
 #include "kit/kast/LookAndFeel.h"
+#include "kit/kast/Scales.h"
 #include "kit/kast/ThemeFonts.h"
 
 #include <cmath>
@@ -263,7 +264,7 @@ void StageGraph::paintStageCurves (juce::Graphics& g)
         for (float px = 0.0f; px <= w + 1.0f; px += 1.5f)
         {
             sampleX.push_back (px);
-            sampleFrequency.push_back (w > 0.0f ? (float) (20.0 * std::pow (1000.0, (double) px / w)) : 20.0f);
+            sampleFrequency.push_back (w > 0.0f ? (float) kast::frequencyAxis::frequencyAt ((double) px / w) : 20.0f);
         }
         toneTotal.resize (sampleX.size());
     }
@@ -452,7 +453,7 @@ void StageGraph::paintReadout (juce::Graphics& g)
     g.setColour (alphaByte (white, 0x59));
     g.fillRect (juce::Rectangle<float> (lx - 0.5f, top, 1.0f, ph));
 
-    const float b = juce::jlimit (0.0f, 239.0f, (float) (std::log (f / 20.0) * numBands / std::log (1000.0)) - 0.5f);
+    const float b = juce::jlimit (0.0f, 239.0f, (float) kast::frequencyAxis::positionOf ((double) f, (double) numBands) - 0.5f);
     const int k = std::min ((int) b, numBands - 2);
     const float level = (1.0f - (b - (float) k)) * outputSpectrum[(size_t) k] + (b - (float) k) * outputSpectrum[(size_t) k + 1];
     g.setColour (lightText);

@@ -5,6 +5,7 @@
 #include "engine/ParameterIds.h"
 #include "engine/Tessara.h"
 #include "kit/kast/LookAndFeel.h"
+#include "kit/kast/Scales.h"
 #include "kit/kast/ThemeFonts.h"
 
 #include <cmath>
@@ -323,7 +324,7 @@ void follow (float& shown, float target, float rise, float fall)
 
 void advanceLevel (float& level, float& hold, float& holdSeconds, float peak, float dt)
 {
-    const float l = std::max (20.0f * std::log10 (std::max (peak, 1.0e-5f)), -100.0f);
+    const float l = kast::peakToDb (peak);
     level = l > level ? l : std::max (level - 24.0f * dt, l);
     if (level >= hold)
     {

@@ -1,5 +1,6 @@
 #include "editor/VoiceAnalyser.h"
 
+#include "kit/kast/Scales.h"
 #include "panels/BandSpectrum.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ bool sameRate (double a, double b)
            || difference <= std::numeric_limits<double>::epsilon() * std::max (std::abs (a), std::abs (b));
 }
 
-double bandEdge (int index) { return 20.0 * std::pow (1000.0, (double) index / (double) VoiceAnalyser::numBands); }
+double bandEdge (int index) { return kast::frequencyAxis::frequencyAt ((double) index / (double) VoiceAnalyser::numBands); }
 } // namespace
 
 void VoiceAnalyser::push (const float* samples, int count)

@@ -1,5 +1,7 @@
 #include "panels/BandSpectrum.h"
 
+#include "kit/kast/Scales.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,8 +27,6 @@ struct PlannerRelease
 
 namespace
 {
-constexpr double lowestFrequency = 20.0;
-constexpr double decades = 1000.0; // 20 Hz to 20 kHz
 constexpr int usedBins = BandSpectrum::size / 2 + 1;
 // Hann's equivalent noise bandwidth in bins: a sine reads as its own power.
 constexpr double hannNoiseBandwidth = 1.5;
@@ -71,17 +71,17 @@ void BandSpectrum::forwardMagnitudes (const juce::dsp::FFT& fft, float* data) no
 
 double BandSpectrum::bandLow (int band) noexcept
 {
-    return lowestFrequency * std::pow (decades, (double) band / numBands);
+    return kast::frequencyAxis::frequencyAt ((double) band / numBands);
 }
 
 double BandSpectrum::bandHigh (int band) noexcept
 {
-    return lowestFrequency * std::pow (decades, (double) (band + 1) / numBands);
+    return kast::frequencyAxis::frequencyAt ((double) (band + 1) / numBands);
 }
 
 double BandSpectrum::bandCentre (int band) noexcept
 {
-    return lowestFrequency * std::pow (decades, ((double) band + 0.5) / numBands);
+    return kast::frequencyAxis::frequencyAt (((double) band + 0.5) / numBands);
 }
 
 int BandSpectrum::silenceSamplesPerTick (double sampleRate) noexcept
@@ -172,7 +172,7 @@ float BandSpectrum::levelAt (float frequency) const noexcept
     if (! std::isfinite (frequency) || frequency <= 0.0f)
         return bandLevel[0];
 
-    const double pos = std::log (frequency / lowestFrequency) * numBands / std::log (decades) - 0.5;
+    const double pos = kast::frequencyAxis::positionOf ((double) frequency, (double) numBands) - 0.5;
     const double c = juce::jlimit (0.0, (double) (numBands - 1), pos);
     const int i = std::min ((int) c, numBands - 2);
     const float f = (float) (c - i);

@@ -4,6 +4,7 @@
 #include "engine/Stages.h"
 #include "kit/kast/DrawingHelpers.h"
 #include "kit/qev/ComponentProperties.h"
+#include "panels/StageGlow.h"
 
 namespace ids = k76::ids;
 
@@ -79,7 +80,7 @@ void DeEsserPanel::update (const Tessara::MeterReadings& readings, float elapsed
     const float r = readings.stageReduction[k76::stages::stageId (k76::StageKey::deEsser)];
     grMeter.setLevels (r, 0.0f, elapsedSeconds);
     sibilanceView.update (r);
-    const float activity = juce::jlimit (0.0f, 1.0f, r / 6.0f);
+    const float activity = k76::glow::ofReduction (k76::StageKey::deEsser, r);
     frequencyKnob.updateGlow (activity, elapsedSeconds);
     thresholdKnob.updateGlow (activity, elapsedSeconds);
 }

@@ -1,9 +1,9 @@
 #include "panels/EqCurve.h"
 
-#include "engine/ParameterGesture.h"
 #include "engine/ParameterIds.h"
 #include "engine/dsp/EqBands.h"
 #include "kit/kast/LookAndFeel.h"
+#include "kit/kast/Scales.h"
 #include "kit/kast/ThemeFonts.h"
 
 #include <cmath>
@@ -88,14 +88,14 @@ juce::Rectangle<float> EqCurve::getPlotArea() const noexcept
 
 float EqCurve::xOfFrequency (float frequency, juce::Rectangle<float> plot) noexcept
 {
-    return plot.getX() + plot.getWidth() * std::log (frequency / 20.0f) / std::log (1000.0f);
+    return plot.getX() + kast::frequencyAxis::positionOf (frequency, plot.getWidth());
 }
 
 float EqCurve::frequencyAtX (float x, juce::Rectangle<float> plot) noexcept
 {
     if (! (plot.getWidth() > 0.0f))
         return 20.0f;
-    return 20.0f * std::pow (1000.0f, (x - plot.getX()) / plot.getWidth());
+    return kast::frequencyAxis::frequencyAt ((x - plot.getX()) / plot.getWidth());
 }
 
 float EqCurve::yOfGain (float gainDb, juce::Rectangle<float> plot) noexcept
@@ -164,28 +164,28 @@ void EqCurve::mouseExit (const juce::MouseEvent&)
     setHoverDot (-1);
 }
 
+bool EqCurve::valuesAt (juce::Point<float> q, float& frequency, float& gainDb) const
+{
+    const auto plot = getPlotArea();
+    // Without a plot there is no axis to turn the pointer into values.
+    if (plot.isEmpty())
+        return false;
+    const float c0 = plot.getY() + plot.getHeight() / 2.0f;
+    frequency = kast::frequencyAxis::frequencyAt ((q.x - plot.getX()) / plot.getWidth());
+    gainDb = (c0 - q.y) / (plot.getHeight() / 2.0f) * gainSpan;
+    return true;
+}
+
 void EqCurve::mouseDown (const juce::MouseEvent& e)
 {
-    const int i = dotAt (e.position);
-    if (i < 0)
-        return;
-    dots.beginDrag (i);
-    dragOffset = dotPosition (i) - e.position;
-    repaint();
+    if (dots.pressAt (*this, e.position))
+        repaint();
 }
 
 void EqCurve::mouseDrag (const juce::MouseEvent& e)
 {
-    const auto plot = getPlotArea();
-    // Without a plot there is no axis to turn the pointer into values.
-    if (dots.getActiveDot() < 0 || plot.isEmpty())
+    if (! dots.dragAt (*this, e.position))
         return;
-
-    const auto q = e.position + dragOffset;
-    const float c0 = plot.getY() + plot.getHeight() / 2.0f;
-    const float frequency = 20.0f * std::pow (1000.0f, (q.x - plot.getX()) / plot.getWidth());
-    const float gain = (c0 - q.y) / (plot.getHeight() / 2.0f) * gainSpan;
-    dots.dragTo (frequency, gain);
     readParameters();
     repaint();
 }
@@ -199,16 +199,12 @@ void EqCurve::mouseUp (const juce::MouseEvent& e)
 
 void EqCurve::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    const int i = dotAt (e.position);
-    if (i < 0 || i >= EqDotControl::highPassDot)
-        return;
-    if (auto* gain = dots.getParameter (i + 6))
-        k76::setAsCompleteGesture (*gain, gain->getDefaultValue());
+    dots.resetGainAt (*this, e.position);
 }
 
 void EqCurve::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    dots.adjustBandwidth (dotAt (e.position), wheel.deltaY);
+    dots.wheelAt (*this, e.position, wheel.deltaY);
 }
 
 void EqCurve::paint (juce::Graphics& g)

@@ -19,7 +19,7 @@
 // with a dot per band (and one for the high-pass while it is on) that can be
 // dragged (sideways frequency, up and down gain), wheeled (bandwidth) and
 // double-clicked (gain back to 0).
-class EqCurve : public juce::Component
+class EqCurve : public juce::Component, private EqDotControl::Axes
 {
 public:
     static constexpr juce::uint32 accent = k76::stages::accent (k76::StageKey::eq);
@@ -45,9 +45,9 @@ public:
     juce::Rectangle<float> getPlotArea() const noexcept;
     // Where a dot sits: at its frequency on the summed curve.
     juce::Point<float> dotPosition (int dot, juce::Rectangle<float> plot) const noexcept;
-    juce::Point<float> dotPosition (int dot) const noexcept { return dotPosition (dot, getPlotArea()); }
+    juce::Point<float> dotPosition (int dot) const noexcept override { return dotPosition (dot, getPlotArea()); }
     // The nearest dot within 12 pixels of a point, or -1 (ties go to the lower dot).
-    int dotAt (juce::Point<float> point) const noexcept;
+    int dotAt (juce::Point<float> point) const noexcept override;
 
     // The plot's axes: 20 Hz to 20 kHz logarithmic, and +-18 dB.
     static float xOfFrequency (float frequency, juce::Rectangle<float> plot) noexcept;
@@ -72,6 +72,7 @@ private:
     using Band = k76::EqBands::BandSetting;
 
     void setHoverDot (int dot);
+    bool valuesAt (juce::Point<float> point, float& frequency, float& gainDb) const override;
     float raw (const char* id) const noexcept;
     static float load (const std::atomic<float>* value) noexcept { return value != nullptr ? value->load() : 0.0f; }
 
@@ -89,7 +90,6 @@ private:
     float highPassFrequency = 80.0f;
     bool eqOn = true;
     int hoverDot = -1;
-    juce::Point<float> dragOffset;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqCurve)
 };

@@ -78,6 +78,39 @@ void EqDotControl::endDrag()
     activeDot = noDot;
 }
 
+bool EqDotControl::pressAt (const Axes& axes, juce::Point<float> point)
+{
+    const int dot = axes.dotAt (point);
+    if (dot < 0)
+        return false;
+    beginDrag (dot);
+    dragOffset = axes.dotPosition (dot) - point;
+    return true;
+}
+
+bool EqDotControl::dragAt (const Axes& axes, juce::Point<float> point)
+{
+    float frequency = 0.0f, gainDb = 0.0f;
+    if (activeDot == noDot || ! axes.valuesAt (point + dragOffset, frequency, gainDb))
+        return false;
+    dragTo (frequency, gainDb);
+    return true;
+}
+
+void EqDotControl::wheelAt (const Axes& axes, juce::Point<float> point, float wheelDelta)
+{
+    adjustBandwidth (axes.dotAt (point), wheelDelta);
+}
+
+void EqDotControl::resetGainAt (const Axes& axes, juce::Point<float> point)
+{
+    const int dot = axes.dotAt (point);
+    if (dot < 0 || dot >= highPassDot)
+        return;
+    if (auto* gain = parameters[(size_t) dot + 6])
+        k76::setAsCompleteGesture (*gain, gain->getDefaultValue());
+}
+
 void EqDotControl::adjustBandwidth (int dot, float wheelDelta)
 {
     if (dot < 0 || dot >= highPassDot || ! std::isfinite (wheelDelta))

@@ -2,7 +2,9 @@
 
 #include "engine/ParameterIds.h"
 #include "engine/Stages.h"
+#include "kit/kast/Scales.h"
 #include "kit/qev/ComponentProperties.h"
+#include "panels/StageGlow.h"
 
 namespace ids = k76::ids;
 
@@ -102,11 +104,9 @@ void InputPanel::update (const Tessara::MeterReadings& readings, float dt)
     float driveActivity = 0.0f;
     if (driveOn)
     {
-        const float d = p > 0.0f ? 20.0f * std::log10 (p) : -100.0f;
-        const float drive = state.getRawParameterValue (ids::inputDrive)->load();
-        driveActivity = (drive * 0.01f * 0.6f + 0.4f) * juce::jlimit (0.0f, 1.0f, (d + 30.0f) / 24.0f);
+        driveActivity = k76::glow::drive (kast::peakToDb (p), state.getRawParameterValue (ids::inputDrive)->load());
     }
     driveKnob.updateGlow (driveActivity, dt);
     trimKnob.updateGlow (0.0f, dt);
-    clarifyKnob.updateGlow (juce::jlimit (0.0f, 1.0f, readings.clarifyReduction * 0.25f), dt);
+    clarifyKnob.updateGlow (k76::glow::clarify (readings.clarifyReduction), dt);
 }

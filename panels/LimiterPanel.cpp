@@ -5,6 +5,7 @@
 #include "engine/dsp/Limiter.h"
 #include "kit/kast/LookAndFeel.h"
 #include "kit/qev/ComponentProperties.h"
+#include "panels/StageGlow.h"
 
 namespace ids = k76::ids;
 
@@ -90,7 +91,7 @@ void LimiterPanel::update (const Tessara::MeterReadings& readings, float dt)
 {
     const float r = readings.stageReduction[k76::stages::stageId (k76::StageKey::limiter)];
     grMeter.setLevels (r, 0.0f, dt);
-    const float activity = juce::jlimit (0.0f, 1.0f, r / 3.0f); // full glow at 3 dB of limiting
+    const float activity = k76::glow::ofReduction (k76::StageKey::limiter, r);
     thresholdKnob.updateGlow (activity, dt);
     ratioKnob.updateGlow (activity, dt);
     releaseKnob.updateGlow (0.0f, dt);

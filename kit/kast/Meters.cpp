@@ -1,6 +1,7 @@
 #include "kit/kast/Meters.h"
 
 #include "kit/kast/DrawingHelpers.h"
+#include "kit/kast/Scales.h"
 #include "kit/kast/ThemeFonts.h"
 
 #include <cmath>
@@ -13,11 +14,6 @@ constexpr juce::uint32 unlit = 0xff2a2b31, green = 0xff4ade80, amber = 0xfff5a52
 constexpr juce::uint32 grey = 0xff8a8c94, dim = 0xff5c5e66;
 // The caption row, the light's glow included.
 constexpr int lightRowHeight = 28;
-
-float toDb (float x)
-{
-    return x > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (x)) : -100.0f;
-}
 
 void drawBoxFrame (juce::Graphics& g, juce::Rectangle<float> area)
 {
@@ -43,11 +39,11 @@ void Meter::setLevels (float left, float right, float dt)
     {
         const auto old = levels[bar];
         levels[bar] = kind == reduction ? juce::jmax (0.0f, juce::jmax (old - 40.0f * dt, juce::jmin (inputs[bar], 24.0f)))
-                                        : juce::jmax (old - 24.0f * dt, toDb (inputs[bar]));
+                                        : juce::jmax (old - 24.0f * dt, peakToDb (inputs[bar]));
     }
 
     auto p = juce::jmax (left, channels > 1 ? right : left);
-    p = kind == reduction ? juce::jmax (0.0f, p) : toDb (p);
+    p = kind == reduction ? juce::jmax (0.0f, p) : peakToDb (p);
 
     holdTime -= dt;
     if (p >= holdValue || holdTime <= 0.0f)

@@ -4,6 +4,7 @@
 #include "engine/Stages.h"
 #include "engine/Tessara.h"
 #include "kit/kast/LookAndFeel.h"
+#include "panels/StageGlow.h"
 #include "tests/kit/KitTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,24 @@ TEST (SlimStrip, LadderRisesAtOnceFallsAt40DbPerSecond)
     EXPECT_FLOAT_EQ (rig.strip.stageTiles[4]->ladderDb, 2.0f);
     EXPECT_FALSE (rig.strip.stageTiles[3]->hasLadder());
     EXPECT_FALSE (rig.strip.inputTile->hasLadder());
+}
+
+TEST (SlimStrip, EachStagesKnobsGlowAsItsPanelDoes)
+{
+    // At half of each stage's full scale, the stage's metered knobs glow half
+    // way, as the stage's panel lights them.
+    for (const auto key : { k76::StageKey::deEsser, k76::StageKey::expander, k76::StageKey::compressor, k76::StageKey::limiter })
+    {
+        StripRig rig;
+        const int id = k76::stages::stageId (key);
+        auto r = quiet();
+        r.stageReduction[id] = 0.5f * k76::glow::fullScaleDb (key);
+        for (int i = 0; i < 30; ++i)
+            rig.strip.update (r, 0.033f);
+        EXPECT_NEAR (rig.strip.stageTiles[(size_t) id]->knobs[0]->glow, 0.85f * k76::glow::ofReduction (key, r.stageReduction[id]), 1e-3)
+            << k76::stages::of (key).title;
+        EXPECT_NEAR (k76::glow::ofReduction (key, r.stageReduction[id]), 0.5f, 1e-6);
+    }
 }
 
 TEST (SlimStrip, KnobsGlowWithTheirStage)

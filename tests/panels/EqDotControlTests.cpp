@@ -286,3 +286,77 @@ TEST (EqDotControl, DotLabelsUseTheParametersOwnTexts)
     EXPECT_EQ (dots.dotLabel (1, false), "1.0 kHz  -7.2 dB");
     EXPECT_EQ (dots.dotLabel (3, false), "HPF  150 Hz");
 }
+
+namespace
+{
+// A plot of 100 by 100 pixels: x is the frequency in tens of hertz from
+// 1 kHz, y the gain; the dots sit where their parameters put them. Empty
+// plots read no values.
+struct SquareAxes : EqDotControl::Axes
+{
+    Tessara& processor;
+    bool empty = false;
+    explicit SquareAxes (Tessara& p) : processor (p) {}
+
+    juce::Point<float> dotPosition (int dot) const override
+    {
+        static const char* const frequency[] { "eqLowFrequency", "eqMidFrequency", "eqHighFrequency", "eqHighPassFrequency" };
+        static const char* const gain[] { "eqLowGain", "eqMidGain", "eqHighGain", nullptr };
+        const float f = real (processor, frequency[dot]);
+        return { (f - 1000.0f) / 10.0f, gain[dot] != nullptr ? 50.0f - real (processor, gain[dot]) : 50.0f };
+    }
+    int dotAt (juce::Point<float> point) const override
+    {
+        for (int dot = 0; dot < EqDotControl::numDots; ++dot)
+            if (dotPosition (dot).getDistanceFrom (point) < 3.0f)
+                return dot;
+        return EqDotControl::noDot;
+    }
+    bool valuesAt (juce::Point<float> point, float& frequency, float& gainDb) const override
+    {
+        if (empty)
+            return false;
+        frequency = 1000.0f + 10.0f * point.x;
+        gainDb = 50.0f - point.y;
+        return true;
+    }
+};
+} // namespace
+
+TEST (EqDotControl, PointerPressDragWheelAndDoubleClickOnAPlot)
+{
+    Tessara p;
+    setReal (p, "eqMidFrequency", 1500.0f);
+    setReal (p, "eqMidGain", 4.0f);
+    const float bandwidth = real (p, "eqMidBandwidth");
+    EqDotControl dots (p.getParameterState());
+    SquareAxes axes (p);
+
+    // A press beside every dot starts nothing; one 2 px off the mid dot keeps that offset.
+    EXPECT_FALSE (dots.pressAt (axes, { 90.0f, 90.0f }));
+    EXPECT_EQ (dots.getActiveDot(), EqDotControl::noDot);
+    EXPECT_FALSE (dots.dragAt (axes, { 60.0f, 40.0f }));
+    ASSERT_TRUE (dots.pressAt (axes, { 52.0f, 46.0f }));
+    EXPECT_EQ (dots.getActiveDot(), 1);
+    EXPECT_TRUE (dots.dragAt (axes, { 62.0f, 40.0f })); // the dot to (60, 40): 1600 Hz, +10 dB
+    EXPECT_NEAR (real (p, "eqMidFrequency"), 1600.0f, 1.0f);
+    EXPECT_NEAR (real (p, "eqMidGain"), 10.0f, 0.05f);
+
+    // Without a plot the drag moves nothing, and the drag stays on.
+    axes.empty = true;
+    EXPECT_FALSE (dots.dragAt (axes, { 82.0f, 30.0f }));
+    EXPECT_NEAR (real (p, "eqMidFrequency"), 1600.0f, 1.0f);
+    EXPECT_EQ (dots.getActiveDot(), 1);
+    dots.endDrag();
+
+    // The wheel on the dot steps its bandwidth; off every dot it does nothing.
+    dots.wheelAt (axes, { 0.0f, 99.0f }, 1.0f);
+    EXPECT_EQ (real (p, "eqMidBandwidth"), bandwidth);
+    dots.wheelAt (axes, { 60.0f, 40.0f }, 1.0f);
+    EXPECT_LT (real (p, "eqMidBandwidth"), bandwidth);
+
+    // A double click puts a band's gain back to its default.
+    dots.resetGainAt (axes, { 60.0f, 40.0f });
+    EXPECT_EQ (real (p, "eqMidGain"), parameter (p, "eqMidGain").convertFrom0to1 (parameter (p, "eqMidGain").getDefaultValue()));
+    EXPECT_NEAR (real (p, "eqMidFrequency"), 1600.0f, 1.0f);
+}
