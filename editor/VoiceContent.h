@@ -27,7 +27,9 @@
 // natural size (1488 x 632 FULL, 1420 x 150 SLIM); VoiceEditor scales it to
 // the window. Its 33 ms timer takes one meter snapshot per tick for every
 // visible panel, keeps the panels in the processor's stage order and shows
-// which stage is soloed.
+// which stage is soloed. Each job of the class has a file of its own,
+// named at its group below; the content, its layout and its timer are in
+// VoiceContent.cpp.
 class VoiceContent : public juce::Component,
                      public juce::Timer
 {
