@@ -89,7 +89,7 @@ std::array<int, StageViewContent::numBoxes> StageViewContent::readChainCodesOf (
     codes[0] = -1; // INPUT
     for (size_t k = 0; k < order.size(); ++k)
         codes[k + 1] = order[k];
-    codes[6] = k76::stages::numMovable; // OUTPUT
+    codes.back() = k76::stages::numMovable; // OUTPUT
     return codes;
 }
 
@@ -116,10 +116,10 @@ void StageViewContent::resized()
     graphBounds = { 12, y0, (W - levelWidth) - std::min (W - levelWidth, 8), upper };
     graph.setBounds (graphBounds);
 
-    const int bw = W / 7;
+    const int bw = W / numBoxes;
     for (int i = 0; i < numBoxes - 1; ++i)
         boxBounds[(size_t) i] = { 12 + i * bw, rowBounds.getY(), bw, rh };
-    boxBounds[numBoxes - 1] = { 12 + 6 * bw, rowBounds.getY(), W - 6 * bw, rh };
+    boxBounds[numBoxes - 1] = { 12 + (numBoxes - 1) * bw, rowBounds.getY(), W - (numBoxes - 1) * bw, rh };
     staticLayer = {};
 }
 
@@ -207,7 +207,7 @@ void StageViewContent::paintStatic (juce::Graphics& g)
     juce::Colour entryColour;
     const bool solo = graph.soloStage >= 0;
     if (solo)
-        for (int code = -1; code <= 5; ++code)
+        for (int code = -1; code <= k76::stages::numMovable; ++code)
             if (const auto entry = chainEntry (code); entry.curveStage == graph.soloStage)
             {
                 name = entry.name;

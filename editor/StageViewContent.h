@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/StageGraph.h"
+#include "engine/Stages.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -54,7 +55,7 @@ private:
 class StageViewContent : public juce::Component
 {
 public:
-    static constexpr int numBoxes = 7;
+    static constexpr int numBoxes = k76::stages::numChainStages;
 
     struct ChainEntry
     {
@@ -63,7 +64,7 @@ public:
         int curveStage; // index into StageGraph::curveStages, -1 none
         k76::StageKey stage; // the box's stage in the engine's stage table
     };
-    // Codes: -1 INPUT, 0..4 the stage ids, 5 OUTPUT.
+    // Codes: -1 INPUT, the stage ids of the movable stages, numMovable OUTPUT.
     static ChainEntry chainEntry (int code) noexcept;
 
     explicit StageViewContent (Tessara& processor);

@@ -2,6 +2,7 @@
 
 #include "editor/SlimPopup.h"
 #include "editor/SlimStrip.h"
+#include "engine/Stages.h"
 #include "engine/Tessara.h"
 #include "kit/kast/LookAndFeel.h"
 #include "kit/qev/InfoStrip.h"
@@ -26,12 +27,17 @@
 // natural size (1488 x 632 FULL, 1420 x 150 SLIM); VoiceEditor scales it to
 // the window. Its 33 ms timer takes one meter snapshot per tick for every
 // visible panel, keeps the panels in the processor's stage order and shows
-// which stage is soloed.
+// which stage is soloed. Each job of the class has a file of its own,
+// named at its group below; the content, its layout and its timer are in
+// VoiceContent.cpp.
 class VoiceContent : public juce::Component,
                      public juce::Timer
 {
 public:
     using StageOrder = Tessara::StageOrder;
+    // One per stage of the chain: INPUT, the movable stages, OUTPUT.
+    using ChainPanels = std::array<StagePanel*, k76::stages::numChainStages>;
+    using ChainSlots = std::array<juce::Rectangle<int>, k76::stages::numChainStages>;
 
     explicit VoiceContent (Tessara& processor);
     ~VoiceContent() override;
@@ -41,14 +47,13 @@ public:
     void timerCallback() override;
 
     //==============================================================================
-    // Views, window size, Stage View.
+    // Views and window size (VoiceContentViews.cpp).
     void setViewMode (int mode); // 0 FULL, 1 SLIM
     void layoutSlim();
     // Where the slim strip draws the product name: right-aligned to x 224,
     // right of the wordmark, as wide as "K-76" needs (at most 106).
     static juce::Rectangle<int> slimNameBounds();
     void showZoomMenu();
-    void setStageWindowOpen (bool open);
     void updateViewButtons();
 
     // The window-size menu for a window at this scale: 50% ... 200%, ticked
@@ -57,34 +62,34 @@ public:
     // What a menu result does when it arrives (id 0: dismissed).
     static void zoomMenuChosen (juce::Component::SafePointer<VoiceContent> content, int id);
 
+    //==============================================================================
+    // The Stage View window (VoiceContentStageWindow.cpp).
+    void setStageWindowOpen (bool open);
     // Called when the user closes the Stage View window: hides it now and
     // deletes it from a message posted for that window.
     void stageWindowClosedByUser();
 
     //==============================================================================
-    // Stage panels, stage order and solo.
+    // Stage panels, their layout and the drag reorder (VoiceContentChain.cpp).
 
-    // The seven panels by stage key, in the stage table's order: INPUT,
+    // The chain's panels by stage key, in the stage table's order: INPUT,
     // De-Esser, Expander, Compressor, EQ, Limiter, OUTPUT.
-    std::array<StagePanel*, 7> stagePanels() const;
+    ChainPanels stagePanels() const;
     // The panel of a stage switch id ("loudnessOn": the OUTPUT panel), or null.
     StagePanel* panelForStage (const char* switchId) const;
     int panelWidth (const ModulePanel* panel) const;
     // INPUT, the five movable panels in the given order, OUTPUT.
-    std::array<StagePanel*, 7> panelsInChainOrder (const StageOrder& order) const;
+    ChainPanels panelsInChainOrder (const StageOrder& order) const;
     void layoutPanels (const StageOrder& order, bool animate);
     // Header drags of the movable panels.
     void panelDragged (ModulePanel* panel, const juce::MouseEvent& e, ModulePanel::DragPhase phase);
 
-    void toggleSolo (const char* switchId);
-    bool isSoloed (const char* switchId) const;
     StageOrder currentStageOrder() const;
 
-    // The slot rectangles of the seven panels (INPUT, the five movable ones
-    // in the given order, OUTPUT) in an area of the given bounds; outputWidth
-    // is the OUTPUT panel's width.
-    static std::array<juce::Rectangle<int>, 7> panelSlots (const StageOrder& order, juce::Rectangle<int> bounds,
-                                                           int outputWidth);
+    // The slot rectangles of the chain's panels (INPUT, the movable ones in
+    // the given order, OUTPUT) in an area of the given bounds; outputWidth is
+    // the OUTPUT panel's width.
+    static ChainSlots panelSlots (const StageOrder& order, juce::Rectangle<int> bounds, int outputWidth);
     // Width of a movable stage's slot, by stage id.
     static int movableWidth (int stageId);
     // The order that puts the dragged stage at the slot nearest to x, given
@@ -92,8 +97,17 @@ public:
     static StageOrder nearestOrder (const StageOrder& shown, int draggedStage, int x, int bandStartX);
 
     //==============================================================================
-    // Slim popup: a stage's panel in its own window, opened from the slim
-    // strip's headers. A second press on the same header closes it.
+    // Solo (VoiceContentSolo.cpp): a stage soloed is the only stage switched
+    // on; soloing it again switches back what was on before.
+    void toggleSolo (const char* switchId);
+    bool isSoloed (const char* switchId) const;
+    // The switch id of the only stage switched on, or null (none or several on).
+    const char* soloedSwitch() const;
+
+    //==============================================================================
+    // Slim popup (VoiceContentSlimPopup.cpp): a stage's panel in its own
+    // window, opened from the slim strip's headers. A second press on the
+    // same header closes it.
     void openSlimPopup (const char* switchId);
     void closeSlimPopup();
 
@@ -126,7 +140,7 @@ public:
     PresetBar presetBar;
     juce::TextButton bypassButton { "BYPASS" };
     std::unique_ptr<juce::ButtonParameterAttachment> bypassAttachment;
-    // The seven stage panels.
+    // The stage panels of the chain.
     InputPanel inputPanel;
     DeEsserPanel deEsserPanel;
     ExpanderPanel expanderPanel;
@@ -156,6 +170,8 @@ public:
     static constexpr int slideMs = 140;
 
 private:
+    // Two switch ids that are the same (neither null).
+    static bool sameId (const char* a, const char* b);
     void layoutFull();
     int outputPanelWidth() const;
     void setUpPanels();

@@ -55,6 +55,10 @@ namespace stages
 {
 inline constexpr int numStages = 8;
 inline constexpr int numMovable = 5;
+// The stages of the signal chain, each a panel of the chain and a box of the
+// Stage View: INPUT, the movable stages, OUTPUT (whose loudness section is no
+// stage of its own there).
+inline constexpr int numChainStages = numMovable + 2;
 
 inline constexpr std::array<StageInfo, numStages> table { {
     { StageKey::input, -1, "input", "INPUT", "Input", ids::inputOn, 0xff9e8ed5 }, // also Clarify's colour
@@ -79,6 +83,8 @@ inline constexpr Order defaultOrder = [] {
             order[slot++] = s.stageId;
     return order;
 }();
+
+static_assert (table[numChainStages - 1].key == StageKey::output, "the chain ends at OUTPUT");
 
 // An order's code, as the processor holds and saves it: slot k in bits 3k..3k+2.
 constexpr int orderCode (const Order& order) noexcept

@@ -86,10 +86,14 @@ public:
 private:
     void timerCallback() override;
 
+    // Whether the sound differs from the preset (PresetBarModified.cpp).
     void updateModified();
     bool userPresetDiffers (const juce::String& userPreset);
     bool factoryPresetDiffers();
 
+    // The dialogs (PresetBarDialogs.cpp). closeDialogs closes what is open
+    // as by Cancel: nothing is saved, renamed or deleted.
+    void closeDialogs();
     void askForName (const juce::String& title, const juce::String& message, const juce::String& initialText,
                      const juce::String& okText, std::function<void (const juce::String&)> onEntered);
     void confirm (const juce::String& title, const juce::String& message, const juce::String& okText,

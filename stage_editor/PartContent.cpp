@@ -2,6 +2,7 @@
 
 #include "engine/ParameterIds.h"
 #include "kit/kast/DrawingHelpers.h"
+#include "kit/kast/EditorButtons.h"
 #include "kit/kast/LookAndFeel.h"
 #include "kit/kast/ThemeFonts.h"
 #include "kit/kast/ZoomMenu.h"
@@ -83,19 +84,9 @@ PartContent::PartContent (Tessara& p, const k76::PartSettings& s) : processor (p
     // One stage, one column: no Previous and Next, the name takes their room.
     presetBar.setShowArrows (false);
 
-    bypassButton.getProperties().set (qev::props::voiceStyle, "listen");
-    kast::setArcColour (bypassButton, kast::colours::amber);
-    bypassButton.setClickingTogglesState (true);
-    if (auto* bypass = processor.getParameterState().getParameter (k76::ids::bypass))
-        bypassAttachment = std::make_unique<juce::ButtonParameterAttachment> (*bypass, bypassButton);
-    qev::setHelp (bypassButton, "Bypass",
-                  "Takes the plugin out, to hear the track as it arrived. It keeps working behind it, so switching back is instant and silent.");
-
-    zoomButton.getProperties().set (qev::props::voiceStyle, "listen");
-    kast::setArcColour (zoomButton, kast::colours::greyText);
-    zoomButton.onClick = [this] { showZoomMenu(); };
-    qev::setHelp (zoomButton, "Window Size",
-                  "How big the window is drawn, as a percentage - from half size up to double. Pick 100% to put it back where it started. Whatever you choose is remembered for next time.");
+    bypassAttachment = kast::setUpBypassButton (bypassButton, processor.getParameterState().getParameter (k76::ids::bypass),
+                                                "Takes the plugin out, to hear the track as it arrived. It keeps working behind it, so switching back is instant and silent.");
+    kast::setUpZoomButton (zoomButton, [this] { showZoomMenu(); });
 
     processor.setPanelTaps (true);
     setLookAndFeel (&lookAndFeel);
@@ -181,12 +172,7 @@ void PartContent::timerCallback()
 
     const auto readings = processor.readMeterReadings();
 
-    if (getScale)
-    {
-        const juce::String text = juce::String (juce::roundToInt (getScale() * 100.0)) + "%";
-        if (zoomButton.getButtonText() != text)
-            zoomButton.setButtonText (text);
-    }
+    kast::showScaleOn (zoomButton, getScale);
 
     if (stagePanel != nullptr)
         stagePanel->update (readings, dt);
@@ -194,29 +180,10 @@ void PartContent::timerCallback()
         loudnessStrip->update (readings, dt);
 }
 
-void PartContent::showZoomMenu()
-{
-    if (! getScale || ! setScale)
-        return;
-
-    juce::Component::SafePointer<PartContent> safe (this);
-    createZoomMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&zoomButton), [safe] (int result) {
-        if (safe == nullptr || result <= 0)
-            return;
-        if (auto* content = findContent (safe.getComponent()))
-            content->setScale (result / 100.0);
-    });
-}
+// The menu is given no look-and-feel: it is drawn in the default one.
+void PartContent::showZoomMenu() { kast::showZoomMenu (zoomButton, getScale, setScale, nullptr); }
 
 juce::PopupMenu PartContent::createZoomMenu() const
 {
     return kast::createZoomMenu (getScale ? getScale() : 1.0);
-}
-
-PartContent* PartContent::findContent (juce::Component* component)
-{
-    for (auto* c = component; c != nullptr; c = c->getParentComponent())
-        if (auto* content = dynamic_cast<PartContent*> (c))
-            return content;
-    return nullptr;
 }

@@ -35,8 +35,6 @@ public:
     void showZoomMenu();
     // The menu it shows: 50% to 200%, the current size ticked.
     juce::PopupMenu createZoomMenu() const;
-    // The PartContent among the component's parents (or the component itself), or null.
-    static PartContent* findContent (juce::Component* component);
 
     juce::Rectangle<int> getHeaderBounds() const noexcept { return headerBounds; }
     juce::Rectangle<int> getPanelBounds() const noexcept { return panelBounds; }

@@ -244,6 +244,39 @@ TEST_F (Solo, TheMemoryLivesInTheProcessorAcrossEditors)
     EXPECT_EQ (states(), std::vector<bool> (8, true));
 }
 
+// One reading of what is soloed serves the Alt-click and the highlights: the
+// stage soloed is the only stage switched on.
+TEST_F (Solo, TheSoloedStageIsTheOnlyOneOnAndItsPanelIsHighlighted)
+{
+    const struct
+    {
+        std::initializer_list<bool> on;
+        const char* soloed; // null: none
+    } cases[] = {
+        { { false, false, false, false, false, false, false, false }, nullptr },
+        { { false, false, false, true, false, false, false, false }, ids::compressorOn },
+        { { true, false, false, false, false, false, false, false }, ids::inputOn },
+        { { false, false, false, false, false, false, false, true }, ids::loudnessOn },
+        { { false, true, false, false, true, false, false, false }, nullptr },
+        { { true, true, true, true, true, true, true, true }, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        setAll (c.on);
+        content.timerCallback();
+        const char* soloed = content.soloedSwitch();
+        EXPECT_EQ (soloed == nullptr ? juce::String() : juce::String (soloed), c.soloed == nullptr ? juce::String() : c.soloed);
+        for (const auto* id : ids::stageSwitches)
+            EXPECT_EQ (content.isSoloed (id), c.soloed != nullptr && juce::String (id) == c.soloed) << id;
+
+        const auto panels = content.stagePanels();
+        for (size_t i = 0; i < panels.size(); ++i)
+            EXPECT_EQ (panels[i]->isHighlighted(), c.soloed != nullptr && juce::String (k76::stages::table[i].switchId) == c.soloed)
+                << k76::stages::table[i].title;
+        EXPECT_EQ (content.outputPanel.getStrip().isHighlighted(), c.soloed != nullptr && juce::String (c.soloed) == ids::loudnessOn);
+    }
+}
+
 TEST_F (Solo, AnUnknownIdSetsNothingForItself)
 {
     setAll ({ true, true, true, true, true, true, true, true });
