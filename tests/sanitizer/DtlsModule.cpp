@@ -1,8 +1,7 @@
-// A shared library with one thread-local variable, as a plug-in module has
-// (JUCE's VST3 wrapper keeps a thread_local bool). Built without -fPIE
-// tricks: code in a dlopened library reaches its thread-local storage
-// through __tls_get_addr, and glibc allocates each thread's block of it
-// with malloc on the first access.
+// A shared library with one thread-local variable, as each plug-in module
+// has (JUCE's VST3 wrapper keeps a thread_local bool). Code in a dlopened
+// library reaches its thread-local storage through __tls_get_addr, and
+// glibc allocates each thread's block of it with malloc on the first access.
 #include <cstdint>
 #include <cstdlib>
 
