@@ -25,6 +25,28 @@ inline void ignoreXErrors()
         set ([] (void*, void*) { return 0; });
 }
 
+// The bundle folder of a built binary: <name>.vst3/Contents/x86_64-linux/<name>.so.
+inline juce::File bundleOf (const juce::File& binary)
+{
+    return binary.getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+// The one plug-in of a built VST3 binary, made as a host makes it (48 kHz,
+// blocks of 512) through formats, which holds the VST3 format; null with the
+// reason in error.
+inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (juce::AudioPluginFormatManager& formats, const juce::File& binary,
+                                                              juce::String& error)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    juce::VST3PluginFormat().findAllTypesForFile (found, bundleOf (binary).getFullPathName());
+    if (found.size() != 1)
+    {
+        error = "no single plug-in in " + bundleOf (binary).getFullPathName();
+        return nullptr;
+    }
+    return formats.createPluginInstance (*found[0], 48000.0, 512, error);
+}
+
 // Readies a loaded plug-in for stereo 48 kHz blocks of 512 and opens its
 // editor, as a host does before it shows the editor's window.
 inline std::unique_ptr<juce::AudioProcessorEditor> openEditor (juce::AudioPluginInstance& plugin)

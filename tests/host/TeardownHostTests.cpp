@@ -189,8 +189,6 @@ std::vector<Case> cases()
     return all;
 }
 
-juce::File bundleOf (const juce::File& binary) { return binary.getParentDirectory().getParentDirectory().getParentDirectory(); }
-
 class EditorDeletedWhileOpen : public ::testing::TestWithParam<Case>
 {
 };
@@ -210,11 +208,8 @@ TEST_P (EditorDeletedWhileOpen, LeavesNothingBehind)
     {
         juce::AudioPluginFormatManager formats;
         formats.addFormat (new juce::VST3PluginFormat());
-        juce::OwnedArray<juce::PluginDescription> found;
-        juce::VST3PluginFormat().findAllTypesForFile (found, bundleOf (binary).getFullPathName());
-        ASSERT_EQ (found.size(), 1);
         juce::String error;
-        auto plugin = formats.createPluginInstance (*found[0], 48000.0, 512, error);
+        auto plugin = loadPlugin (formats, binary, error);
         ASSERT_NE (plugin, nullptr) << error;
         auto editor = openEditor (*plugin);
         ASSERT_NE (editor, nullptr);

@@ -18,9 +18,6 @@ namespace
 {
 using namespace k76test;
 
-// The bundle folder of a binary: <name>.vst3/Contents/x86_64-linux/<name>.so.
-juce::File bundleOf (const juce::File& binary) { return binary.getParentDirectory().getParentDirectory().getParentDirectory(); }
-
 std::vector<juce::File> everyBinary()
 {
     std::vector<juce::File> binaries { juce::File (K76_VST3_BINARY) };
@@ -34,12 +31,8 @@ void hostOnce (const juce::File& binary, const std::vector<float>& speech)
     {
         juce::AudioPluginFormatManager formats;
         formats.addFormat (new juce::VST3PluginFormat());
-        juce::OwnedArray<juce::PluginDescription> found;
-        juce::VST3PluginFormat().findAllTypesForFile (found, bundleOf (binary).getFullPathName());
-        ASSERT_EQ (found.size(), 1);
-
         juce::String error;
-        auto plugin = formats.createPluginInstance (*found[0], 48000.0, 512, error);
+        auto plugin = loadPlugin (formats, binary, error);
         ASSERT_NE (plugin, nullptr) << error;
         auto editor = openEditor (*plugin);
         ASSERT_NE (editor, nullptr);
