@@ -318,11 +318,11 @@ if ((ending > 0)); then
         what="the Audio/MIDI Settings"
       fi
       # (The Stage View, enlarged, can cover the button.)
-      waitForDialog || what="no dialog: $what did not open"
+      waitForDialog || missed="no dialog open ($what did not open)"
       ;;
   esac
   import -window root "${log%.log}-at-close.png" 2>/dev/null || true
-  echo "random-input: the window closed with $what open ($(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l) windows shown)"
+  echo "random-input: the window closed with ${missed:-$what open} ($(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l) windows shown)"
   wmctrl -i -c "$window" 2>/dev/null
   for _ in $(seq 1 100); do
     kill -0 "$pid" 2>/dev/null || break
