@@ -7,8 +7,8 @@ if [ -n "${K76_WINDOW_MANAGER:-}" ] && ! xprop -root _NET_SUPPORTING_WM_CHECK 2>
 fi
 
 # What a run of the program must never print: a JUCE assertion, JUCE's leak
-# detector, a sanitizer report.
-k76_fault_pattern='JUCE Assertion failure|Leaked objects detected|Dangling pointer deletion|runtime error:|ERROR: AddressSanitizer|ERROR: LeakSanitizer'
+# detector, a sanitizer report (one extended regex a line, for grep -f).
+k76_fault_patterns=$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)/failure-patterns.txt
 
 # The window's absolute corner and size: "x y width height" (nothing while
 # it is not shown).

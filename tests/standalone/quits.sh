@@ -266,7 +266,7 @@ run() {
   program=
   echo "run $1: quit in $took ms, status $status"
   [ "$status" = 0 ] || finish 1 "run $1: exit status $status"
-  if grep -qE "$k76_fault_pattern" "$log"; then
+  if grep -qE -f "$k76_fault_patterns" "$log"; then
     finish 1 "run $1: the program reported a fault"
   fi
   after=$(files)
