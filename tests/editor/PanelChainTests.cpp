@@ -2,6 +2,7 @@
 // slide to a new order, header drags and Alt-click solo with the real mouse
 // through the window, highlights.
 #include "editor/VoiceEditor.h"
+#include "kit/qev/WindowEvents.h"
 #include "tests/editor/EditorTestSupport.h"
 
 using namespace edtest;
@@ -77,6 +78,11 @@ struct OnScreen : ::testing::Test
 
     void send (juce::Point<int> at, juce::ModifierKeys mods)
     {
+        // What the window system has already told (the window's mapping,
+        // focus, the shadows of a raised panel) is handled first, so that it
+        // does not land in the middle of the drag these events make.
+        for (int i = 0; i < 20 && qev::wakeQueuedWindowEvents(); ++i)
+            settle (20);
         juce::ModifierKeys::currentModifiers = mods.withoutMouseButtons();
         editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at.toFloat(), mods,
                                              juce::MouseInputSource::defaultPressure,
