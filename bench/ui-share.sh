@@ -65,16 +65,6 @@ measure() {
   awk -v a="$c0" -v b="$c1" -v s="$t0" -v e="$t1" 'BEGIN { printf "%.1f\n", 100 * (b - a) / (e - s) }'
 }
 
-stop() {
-  kill "$1" 2>/dev/null
-  for _ in $(seq 1 100); do
-    kill -0 "$1" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -9 "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-}
-
 # One measurement, run inside its own display: prints the percentage or "-".
 # Arguments: host BUNDLE [--stage] [--silence] | standalone BINARY [--stage]
 one() {
@@ -107,22 +97,16 @@ one() {
   else
     "$target" >"$home/out" 2>&1 &
     pid=$!
-    local window=
-    for _ in $(seq 1 300); do
-      window=$(xdotool search --onlyvisible --name '^K-76$' 2>/dev/null | tail -n 1)
-      [ -n "$window" ] && break
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.05
-    done
+    local window
+    window=$(k76_wait_window '^K-76$' 15)
     if [ -n "$window" ]; then
       sleep 2
       local ok=1
       if [ $stage = 1 ]; then
         # STAGE sits in the FULL view's button row at the window's bottom right.
-        local geometry x y w h
-        geometry=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }')
-        read -r x y w h <<<"$geometry"
-        xdotool mousemove $((x + w - 134 + 26)) $((y + h - 32 + 12)) mousedown 1 sleep 0.09 mouseup 1
+        local x y w h
+        read -r x y w h < <(k76_geometry "$window")
+        k76_click $((x + w - 134 + 26)) $((y + h - 32 + 12))
         ok=0
         for _ in $(seq 1 200); do
           xdotool search --onlyvisible --name 'Stage View' >/dev/null 2>&1 && { ok=1; break; }
@@ -136,13 +120,15 @@ one() {
       echo "ui-share: the standalone showed no window" >&2
     fi
   fi
-  stop "$pid"
+  k76_stop "$pid"
   rm -rf "$home"
   echo "$result"
 }
 
 # Inside a display of its own (the script calls itself through own-display.sh).
 if [ $measure_one = 1 ]; then
+  # The standalone scripts' window search, geometry, click and stop.
+  . "$root/tests/standalone/common.sh"
   one "$@"
   exit 0
 fi
