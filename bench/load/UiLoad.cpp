@@ -1,11 +1,11 @@
 // Hosts a built K-76.vst3 the way a DAW does, for measuring what its
 // interface costs the machine: the FULL editor in a window on the display,
-// optionally the Stage View opened by a click on STAGE, and a 1 kHz tone (or
-// silence) played through the plug-in in real time by an audio thread of its
-// own. Prints "ready" once everything is open, then keeps running for the
+// optionally the Stage View opened by a click on STAGE, and a 1 kHz tone,
+// speech in a loop or silence played through the plug-in in real time by an
+// audio thread of its own. Prints "ready" once everything is open, then keeps running for the
 // given time; bench/ui-share.sh reads the process's CPU time meanwhile.
 //
-//   ui_load BUNDLE.vst3 [--stage] [--silence] [--seconds N]
+//   ui_load BUNDLE.vst3 [--stage] [--silence | --speech] [--seconds N]
 //   ui_load --empty [--seconds N]
 //
 // --empty shows only an empty window of the FULL editor's size: what JUCE's
@@ -14,6 +14,7 @@
 // every other figure.
 #include "tests/host/HostScreens.h"
 #include "tests/support/Desktop.h"
+#include "tests/support/Signals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -38,8 +39,17 @@ void initialiseXThreads()
 class AudioThread
 {
 public:
-    AudioThread (juce::AudioPluginInstance& p, bool tone) : plugin (p), playTone (tone)
+    enum class Source
     {
+        tone,
+        speech,
+        silence
+    };
+
+    AudioThread (juce::AudioPluginInstance& p, Source s) : plugin (p), source (s)
+    {
+        if (source == Source::speech)
+            voice = k76test::speech (rate, speechPeak, speechText);
         thread = std::thread ([this] { run(); });
     }
     ~AudioThread()
@@ -51,12 +61,18 @@ public:
 private:
     static constexpr int block = 512;
     static constexpr double rate = 48000.0;
+    // Speech at a narrator's natural level: peaks about -4 dBFS.
+    static constexpr float speechPeak = 0.63f;
+    static constexpr const char* speechText =
+        "Chapter one. The house stood at the end of a long road, and nobody had lived there for years. "
+        "She opened the door slowly, listening to the wind in the trees, and stepped inside.";
 
     void run()
     {
         juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
         double phase = 0.0;
+        size_t at = 0;
         const double step = juce::MathConstants<double>::twoPi * 1000.0 / rate;
         auto due = std::chrono::steady_clock::now();
         const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (block / rate));
@@ -64,7 +80,11 @@ private:
         {
             for (int i = 0; i < block; ++i)
             {
-                const float s = playTone ? 0.25f * (float) std::sin (phase) : 0.0f;
+                float s = 0.0f;
+                if (source == Source::tone)
+                    s = 0.25f * (float) std::sin (phase);
+                else if (source == Source::speech && ! voice.empty())
+                    s = voice[at++ % voice.size()];
                 phase = std::fmod (phase + step, juce::MathConstants<double>::twoPi);
                 buffer.setSample (0, i, s);
                 buffer.setSample (1, i, s);
@@ -76,7 +96,8 @@ private:
     }
 
     juce::AudioPluginInstance& plugin;
-    const bool playTone;
+    const Source source;
+    std::vector<float> voice;
     std::atomic<bool> stop { false };
     std::thread thread;
 };
@@ -110,10 +131,12 @@ int runLoad (const juce::StringArray& args)
     if (args.contains ("--empty"))
         return runEmpty (seconds);
     if (args.isEmpty())
-        return fail ("usage: ui_load BUNDLE.vst3 [--stage] [--silence] [--seconds N]");
+        return fail ("usage: ui_load BUNDLE.vst3 [--stage] [--silence | --speech] [--seconds N]");
     const juce::File bundle (juce::File::getCurrentWorkingDirectory().getChildFile (args[0]));
     const bool stage = args.contains ("--stage");
-    const bool silence = args.contains ("--silence");
+    const auto source = args.contains ("--silence") ? AudioThread::Source::silence
+                        : args.contains ("--speech") ? AudioThread::Source::speech
+                                                     : AudioThread::Source::tone;
 
     juce::AudioPluginFormatManager formats;
     formats.addFormat (new juce::VST3PluginFormat());
@@ -135,7 +158,7 @@ int runLoad (const juce::StringArray& args)
 
     int status = 0;
     {
-        AudioThread audio (*plugin, ! silence);
+        AudioThread audio (*plugin, source);
         desktop::pump (500);
         if (stage)
         {
