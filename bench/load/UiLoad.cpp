@@ -134,7 +134,7 @@ int runLoad (const juce::StringArray& args)
         return fail ("usage: ui_load BUNDLE.vst3 [--stage] [--silence | --speech] [--seconds N]");
     const juce::File bundle (juce::File::getCurrentWorkingDirectory().getChildFile (args[0]));
     const bool stage = args.contains ("--stage");
-    const auto source = args.contains ("--silence") ? AudioThread::Source::silence
+    const auto source = args.contains ("--silence")  ? AudioThread::Source::silence
                         : args.contains ("--speech") ? AudioThread::Source::speech
                                                      : AudioThread::Source::tone;
 
