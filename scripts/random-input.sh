@@ -30,7 +30,9 @@ log="$here/$build/random-input.log"
 
 # A home of its own (settings, presets and the trash stay there), and no
 # desktop programs started on the program's behalf (the presets folder's
-# "reveal" calls xdg-open).
+# "reveal" calls xdg-open). The program runs in the tests' audio setting
+# (own-display.sh gives it, tests/support/own-audio.sh): it never joins the
+# machine's JACK server or opens its sound card.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/bin" "$scratch/home"

@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ pkgconf juce-modules-source
   # the standalone's JACK audio devices (headers only; libjack is loaded at run time)
   libjack-jackd2-dev
+  # dummy JACK servers for the tests that need one (jackd, jack_wait)
+  jackd2
   # FFTW, linked statically into every build for the spectrum analysers
   libfftw3-dev
   # tests and benchmarks

@@ -674,10 +674,19 @@ namespace
 // listen, the taps and the Stage View feed switched on, a stage-order change,
 // stages switched off and on, and a bypass ramp on the way: the mono bus runs its units on one channel,
 // and must give what the stereo input gives with the same bits.
+// The cases name the output bus and each test builds its channel set: a
+// table of JUCE objects would outlive JUCE's leak detector, which counts
+// them at exit.
+enum class MonoOutput
+{
+    mono,
+    stereo
+};
+
 struct MonoCase
 {
     const char* name;
-    juce::AudioChannelSet monoOutput;
+    MonoOutput output;
     bool loudness;
 };
 
@@ -716,7 +725,7 @@ TEST_P (MonoBus, GivesTheBitsOfTheSameSignalOnBothChannels)
     Tessara mono, dual;
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (juce::AudioChannelSet::mono());
-    layout.outputBuses.add (c.monoOutput);
+    layout.outputBuses.add (c.output == MonoOutput::mono ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
     ASSERT_TRUE (mono.setBusesLayout (layout));
     for (Tessara* p : { &mono, &dual })
     {
@@ -730,7 +739,7 @@ TEST_P (MonoBus, GivesTheBitsOfTheSameSignalOnBothChannels)
         p->startAcxCheck();
     }
 
-    const int outputs = c.monoOutput.size();
+    const int outputs = layout.getMainOutputChannels();
     juce::MidiBuffer midi;
     int block = 0;
     for (int start = 0; start < length; start += 480, ++block)
@@ -780,7 +789,7 @@ TEST_P (MonoBus, GivesTheBitsOfTheSameSignalOnBothChannels)
 // With loudness on, a mono output is measured as one channel and a stereo
 // one as two, so only a stereo output meets the stereo input there.
 INSTANTIATE_TEST_SUITE_P (Layouts, MonoBus,
-                          ::testing::Values (MonoCase { "MonoToStereo", juce::AudioChannelSet::stereo(), true },
-                                             MonoCase { "MonoToStereoLoudnessOff", juce::AudioChannelSet::stereo(), false },
-                                             MonoCase { "MonoToMonoLoudnessOff", juce::AudioChannelSet::mono(), false }),
+                          ::testing::Values (MonoCase { "MonoToStereo", MonoOutput::stereo, true },
+                                             MonoCase { "MonoToStereoLoudnessOff", MonoOutput::stereo, false },
+                                             MonoCase { "MonoToMonoLoudnessOff", MonoOutput::mono, false }),
                           [] (const auto& test) { return std::string (test.param.name); });

@@ -7,7 +7,12 @@
 # With K76_WINDOW_MANAGER=openbox the display also gets a window manager, as
 # users run the product: title bars, frame extents, placement and focus
 # hand-over. The program starts once the window manager has taken the screen.
+#
+# The program also runs in the tests' own audio setting (own-audio.sh): a
+# JACK server name of its own and an ALSA configuration with no device, so
+# that it never joins the machine's sound server or opens its sound card.
 set -u
+. "$(dirname "${BASH_SOURCE[0]}")/own-audio.sh"
 folder=$(mktemp -d)
 # JUCE draws its windows through MIT-SHM images, shared memory segments it
 # removes only when an image is deleted: a program that ends with windows
