@@ -6,10 +6,10 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkgconf juce-modules-source
-  # the standalone's JACK audio devices (headers only; libjack is loaded at run time)
-  libjack-jackd2-dev
-  # dummy JACK servers for the tests that need one (jackd, jack_wait)
-  jackd2
+  # the standalone's JACK audio devices (headers; libjack is loaded at run
+  # time), and the JACK server and tools that the tests needing JACK and the
+  # benchmark's speech rows start dummy servers with (jackd, jack_wait)
+  libjack-jackd2-dev jackd2
   # FFTW, linked statically into every build for the spectrum analysers
   libfftw3-dev
   # tests and benchmarks
@@ -40,6 +40,8 @@ fi
 echo "Installing: ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+# No questions: jackd2 asks whether to grant the audio group real-time
+# priority (answered no, its default; the benchmark runs without it).
+echo "jackd2 jackd/tweak_rt_limits boolean false" | "${sudo_cmd[@]}" debconf-set-selections
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null

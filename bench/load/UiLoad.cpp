@@ -5,16 +5,19 @@
 // audio thread of its own. Prints "ready" once everything is open, then keeps running for the
 // given time; bench/ui-share.sh reads the process's CPU time meanwhile.
 //
-//   ui_load BUNDLE.vst3 [--stage] [--silence | --speech] [--seconds N]
+//   ui_load BUNDLE.vst3 [--stage] [--silence | --speech [--speech-for S]] [--seconds N]
 //   ui_load --empty [--seconds N]
+//
+// --speech-for stops the speech S seconds after "ready" (silence follows),
+// for measuring what the interface costs once its picture has come to rest.
 //
 // --empty shows only an empty window of the FULL editor's size: what JUCE's
 // own window machinery costs with nothing of ours in it (on Linux each window
 // has a timer at the display's refresh rate, 100 Hz on Xvfb), the floor under
 // every other figure.
+#include "NarratorSpeech.h"
 #include "tests/host/HostScreens.h"
 #include "tests/support/Desktop.h"
-#include "tests/support/Signals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -49,7 +52,7 @@ public:
     AudioThread (juce::AudioPluginInstance& p, Source s) : plugin (p), source (s)
     {
         if (source == Source::speech)
-            voice = k76test::speech (rate, speechPeak, speechText);
+            voice = k76bench::narratorSpeech (rate);
         thread = std::thread ([this] { run(); });
     }
     ~AudioThread()
@@ -58,14 +61,12 @@ public:
         thread.join();
     }
 
+    // Silence from the next block on.
+    void quieten() { quiet = true; }
+
 private:
     static constexpr int block = 512;
     static constexpr double rate = 48000.0;
-    // Speech at a narrator's natural level: peaks about -4 dBFS.
-    static constexpr float speechPeak = 0.63f;
-    static constexpr const char* speechText =
-        "Chapter one. The house stood at the end of a long road, and nobody had lived there for years. "
-        "She opened the door slowly, listening to the wind in the trees, and stepped inside.";
 
     void run()
     {
@@ -78,12 +79,13 @@ private:
         const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (block / rate));
         while (! stop)
         {
+            const bool speaking = source == Source::speech && ! quiet && ! voice.empty();
             for (int i = 0; i < block; ++i)
             {
                 float s = 0.0f;
                 if (source == Source::tone)
                     s = 0.25f * (float) std::sin (phase);
-                else if (source == Source::speech && ! voice.empty())
+                else if (speaking)
                     s = voice[at++ % voice.size()];
                 phase = std::fmod (phase + step, juce::MathConstants<double>::twoPi);
                 buffer.setSample (0, i, s);
@@ -99,6 +101,7 @@ private:
     const Source source;
     std::vector<float> voice;
     std::atomic<bool> stop { false };
+    std::atomic<bool> quiet { false };
     std::thread thread;
 };
 
@@ -131,9 +134,11 @@ int runLoad (const juce::StringArray& args)
     if (args.contains ("--empty"))
         return runEmpty (seconds);
     if (args.isEmpty())
-        return fail ("usage: ui_load BUNDLE.vst3 [--stage] [--silence | --speech] [--seconds N]");
+        return fail ("usage: ui_load BUNDLE.vst3 [--stage] [--silence | --speech [--speech-for S]] [--seconds N]");
     const juce::File bundle (juce::File::getCurrentWorkingDirectory().getChildFile (args[0]));
     const bool stage = args.contains ("--stage");
+    const int speechForAt = args.indexOf ("--speech-for");
+    const double speechFor = speechForAt >= 0 ? args[speechForAt + 1].getDoubleValue() : -1.0;
     const auto source = args.contains ("--silence")  ? AudioThread::Source::silence
                         : args.contains ("--speech") ? AudioThread::Source::speech
                                                      : AudioThread::Source::tone;
@@ -179,7 +184,14 @@ int runLoad (const juce::StringArray& args)
         {
             std::printf ("ready\n");
             std::fflush (stdout);
-            desktop::pump ((int) (seconds * 1000.0));
+            if (speechFor >= 0.0 && speechFor < seconds)
+            {
+                desktop::pump ((int) (speechFor * 1000.0));
+                audio.quieten();
+                desktop::pump ((int) ((seconds - speechFor) * 1000.0));
+            }
+            else
+                desktop::pump ((int) (seconds * 1000.0));
         }
     }
     window.reset();
