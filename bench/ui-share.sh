@@ -134,48 +134,15 @@ store_jack_setup() {
 XML
 }
 
-# A JACK server of this measurement's own (dummy driver, 48 kHz, 256 frames)
-# under a name no other run uses: JACK_DEFAULT_SERVER leads the server, the
-# program and the feed to it. False when it did not start.
-jack_pid=
+# The JACK server of each JACK row is the display's own audio setting's
+# (tests/support/own-audio.sh: a dummy server, 48 kHz, 256 frames, under a
+# name no other run uses, which the program and the feed find through
+# JACK_DEFAULT_SERVER). The feed ends with it.
 feed_pid=
-shared_jack_files() { find /dev/shm -maxdepth 1 -name 'jack-*' -printf '%f\n' 2>/dev/null | sort; }
-jack_start() {
-  JACK_DEFAULT_SERVER=k76-ui-share-$$-$(date +%s%N)
-  export JACK_DEFAULT_SERVER
-  # The shared memory a user's JACK servers share, to remove afterwards if
-  # this run made it.
-  jack_shm_before=$(shared_jack_files)
-  command -v jackd >/dev/null || { echo "ui-share: no jackd (bash scripts/setup.sh)" >&2; return 1; }
-  jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$home/jackd" 2>&1 &
-  jack_pid=$!
-  for _ in $(seq 1 200); do
-    jack_lsp >/dev/null 2>&1 && return 0
-    kill -0 "$jack_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  echo "ui-share: the JACK server did not start: $(tail -n 2 "$home/jackd")" >&2
-  return 1
-}
-
-# Ends the feed and the server and removes what they leave in /dev/shm: the
-# server's own files, and the ones all servers share once no other runs.
 jack_end() {
   [ -n "$feed_pid" ] && k76_stop "$feed_pid"
-  [ -z "$jack_pid" ] && return
-  kill "$jack_pid" 2>/dev/null
-  for _ in $(seq 1 100); do
-    kill -0 "$jack_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -9 "$jack_pid" 2>/dev/null
-  wait "$jack_pid" 2>/dev/null
-  jack_pid=
-  rm -f /dev/shm/jack_"$JACK_DEFAULT_SERVER"_* /dev/shm/jack_sem.*_"$JACK_DEFAULT_SERVER"_*
-  if [ -z "$(find /dev/shm -maxdepth 1 -name 'jack_sem.*' 2>/dev/null)" ]; then
-    shared_jack_files | comm -13 <(echo "$jack_shm_before") - |
-      while read -r f; do rm -f "/dev/shm/$f"; done
-  fi
+  feed_pid=
+  k76_own_jack_stop
 }
 
 # One measurement, run inside its own display: prints the percentage or "-".
@@ -232,7 +199,7 @@ one() {
     local ok=1
     if [ "$kind" = jack ]; then
       store_jack_setup
-      jack_start || ok=0
+      k76_own_jack_start || ok=0
     fi
     if [ $ok = 1 ]; then
       "$target" >"$home/out" 2>&1 &
@@ -285,6 +252,8 @@ one() {
 if [ $measure_one = 1 ]; then
   # The standalone scripts' window search, geometry, click and stop.
   . "$root/tests/standalone/common.sh"
+  # The display's audio setting, and its dummy JACK server for the JACK rows.
+  . "$root/tests/support/own-audio.sh"
   one "$@"
   exit 0
 fi

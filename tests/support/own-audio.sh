@@ -37,6 +37,11 @@ export ALSA_CONFIG_PATH=$k76_audio_support/no-sound-card.conf
 
 k76_own_jack_pid=
 k76_own_jack_log=
+k76_own_jack_shared=
+
+# What every JACK server and client of the machine shares in /dev/shm: the
+# registry and the metadata database.
+k76_shared_jack_files() { find /dev/shm -maxdepth 1 \( -name 'jack-*' -o -name 'jack_db-*' \) -printf '%f\n' 2>/dev/null | sort; }
 
 # Starts a dummy JACK server (no sound card, 48 kHz, 256-sample periods)
 # under the test's server name and waits until it takes clients.
@@ -46,6 +51,7 @@ k76_own_jack_start() {
     return 1
   fi
   k76_own_jack_log=$(mktemp)
+  k76_own_jack_shared=$(k76_shared_jack_files)
   jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$k76_own_jack_log" 2>&1 &
   k76_own_jack_pid=$!
   if ! jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 10 >/dev/null 2>&1; then
@@ -56,14 +62,26 @@ k76_own_jack_start() {
   fi
 }
 
-# Ends the server k76_own_jack_start started.
+# Ends the server k76_own_jack_start started (killed after 5 s) and removes
+# what it leaves in /dev/shm: its own files, and the ones all servers share
+# when this server made them and no other server runs.
 k76_own_jack_stop() {
   if [ -n "$k76_own_jack_pid" ]; then
     kill "$k76_own_jack_pid" 2>/dev/null
+    for _ in $(seq 1 100); do
+      kill -0 "$k76_own_jack_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill -9 "$k76_own_jack_pid" 2>/dev/null
     wait "$k76_own_jack_pid" 2>/dev/null
+    rm -f /dev/shm/jack_"$JACK_DEFAULT_SERVER"_* /dev/shm/jack_sem.*_"$JACK_DEFAULT_SERVER"_*
+    if [ -z "$(find /dev/shm -maxdepth 1 -name 'jack_sem.*' 2>/dev/null)" ]; then
+      k76_shared_jack_files | comm -13 <(echo "$k76_own_jack_shared") - |
+        while read -r f; do rm -rf "/dev/shm/${f:?}"; done
+    fi
   fi
   [ -n "$k76_own_jack_log" ] && rm -f "$k76_own_jack_log"
-  k76_own_jack_pid= k76_own_jack_log=
+  k76_own_jack_pid= k76_own_jack_log= k76_own_jack_shared=
   return 0
 }
 
