@@ -32,11 +32,17 @@ public:
     void paint (juce::Graphics&) override {}
 
     // Forgets what was asked so far.
-    void clear() { areas.clear(); }
+    void clear()
+    {
+        areas.clear();
+        requests = 0;
+    }
 
     // Every area asked since the last clear(), in the content's coordinates.
     const juce::RectangleList<int>& getAreas() const noexcept { return areas; }
     bool isEmpty() const noexcept { return areas.isEmpty(); }
+    // How many repaints reached the screen since the last clear().
+    int getRequests() const noexcept { return requests; }
 
     // True when the area asked covers some of this component (a descendant
     // of the content).
@@ -123,6 +129,7 @@ private:
         {
             // The recorder's own coordinates are the content's (it sits at 0, 0).
             recorder.areas.add (area.getIntersection (recorder.getLocalBounds()));
+            ++recorder.requests;
         }
         void performAnyPendingRepaintsNow() override {}
         void setAlpha (float) override {}
@@ -135,5 +142,6 @@ private:
 
     juce::Component& content;
     juce::RectangleList<int> areas;
+    int requests = 0;
 };
 } // namespace kittest
