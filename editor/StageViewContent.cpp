@@ -457,14 +457,15 @@ void StageViewContent::advanceFrameBy (double seconds)
 //==============================================================================
 namespace
 {
-// Where a value lands on the screen, as the renderer takes positions: in 256ths of a physical pixel.
+// Where a value lands on the screen, in 512ths of a physical pixel: the renderer rounds positions
+// to 256ths, and every one of its rounding boundaries is a boundary between two of these steps.
 struct Drawn
 {
     float perPixel;
 
     juce::int64 at (float px) const noexcept
     {
-        return std::isfinite (px) ? (juce::int64) std::llround ((double) px * perPixel) : std::numeric_limits<juce::int64>::min();
+        return std::isfinite (px) ? (juce::int64) std::floor ((double) px * perPixel) : std::numeric_limits<juce::int64>::min();
     }
 };
 } // namespace
@@ -472,7 +473,18 @@ struct Drawn
 float StageViewContent::drawnScale() const noexcept
 {
     // Finer than the screen's pixels whenever the scale is not yet known or is below 1.
-    return 256.0f * std::max ({ 1.0f, staticLayer.isValid() ? staticLayerScale : 0.0f, graph.getBackgroundScale() });
+    return 512.0f * std::max ({ 1.0f, staticLayer.isValid() ? staticLayerScale : 0.0f, graph.getBackgroundScale() });
+}
+
+float StageViewContent::eqReach() const noexcept
+{
+    // The bells add at most their gains; the high-pass falls far below the plots within the audible range.
+    if (graph.highPassOn)
+        return 100.0f;
+    float reach = 0.0f;
+    for (const auto& band : graph.bandSettings)
+        reach += std::abs (band.gain);
+    return std::min (reach, 100.0f);
 }
 
 juce::uint64 StageViewContent::graphSignature() const
@@ -492,8 +504,8 @@ juce::uint64 StageViewContent::graphSignature() const
         // A dynamics stage draws its gain line from 0.05 dB, a tone stage its curve; both with a label of one decimal.
         h.add (d.at (r * pxPerDb)).add (r >= 0.05f).add (StageGraph::gainText (-r).hashCode64());
     }
-    // The EQ's curve is its response scaled by how far the stage is on (the response stays within 30 dB).
-    h.add (d.at (graph.onAmount[StageGraph::eqStage] * 30.0f * pxPerDb));
+    // The EQ's curve is its response scaled by how far the stage is on.
+    h.add (d.at (graph.onAmount[StageGraph::eqStage] * eqReach() * pxPerDb));
     for (const float b : graph.clarifyBands)
         h.add (d.at (b * pxPerDb)).add (b >= 0.05f);
     h.add (graph.fine).add (graph.soloStage).add (graph.hoverStage).add (graph.hoverFrequency);
@@ -559,8 +571,8 @@ juce::uint64 StageViewContent::boxSignature (int code) const
             break;
         case k76::StageKey::eq:
             h.add (graph.bandSettings).add (graph.highPassOn).add (graph.highPassFrequency);
-            // The response within 30 dB, drawn over 24 dB.
-            h.add (d.at (graph.onAmount[StageGraph::eqStage] * 30.0f * rowHeight / 24.0f));
+            // Drawn over 24 dB.
+            h.add (d.at (graph.onAmount[StageGraph::eqStage] * eqReach() * rowHeight / 24.0f));
             break;
         case k76::StageKey::output:
         case k76::StageKey::loudness:

@@ -159,6 +159,8 @@ private:
     ChangedParts lastChanges;
     // Units of a position in the signatures per component pixel.
     float drawnScale() const noexcept;
+    // How far the EQ's response reaches from 0 dB at most, in dB: what its on amount scales.
+    float eqReach() const noexcept;
     juce::uint64 graphSignature() const;
     juce::uint64 levelSignature() const;
     juce::uint64 boxSignature (int code) const;

@@ -134,6 +134,17 @@ struct View
     }
 
     int ticksFor (double seconds) const { return (int) std::lround (seconds / tickSeconds); }
+
+    // What each recorded window draws now. The Stage View's is taken short of its right margin: a
+    // paint that reaches there has the next frame touch up the edges of the readings.
+    std::vector<juce::Image> pictures() const
+    {
+        std::vector<juce::Image> images;
+        for (const auto& r : recorders)
+            images.push_back (stage != nullptr ? r->snapshot (stage->getLocalBounds().withRight (stage->getRowBounds().getRight()))
+                                               : r->snapshot());
+        return images;
+    }
 };
 
 [[maybe_unused]] void PrintTo (const ViewCase& c, std::ostream* out) { *out << c.name; }
@@ -144,8 +155,7 @@ class ViewAtRest : public ::testing::TestWithParam<ViewCase>
 
 std::vector<ViewCase> viewCases()
 {
-    std::vector<ViewCase> cases { { "Full", Kind::full }, { "Slim", Kind::slim }, { "SlimPopup", Kind::slimPopup },
-                                  { "StageView", Kind::stageView } };
+    std::vector<ViewCase> cases { { "Full", Kind::full }, { "Slim", Kind::slim }, { "SlimPopup", Kind::slimPopup }, { "StageView", Kind::stageView } };
     const auto& builds = k76test::partBuilds();
     for (size_t b = 0; b < builds.size(); ++b)
         cases.push_back ({ builds[b].prefix, Kind::part, (int) b });
@@ -180,6 +190,34 @@ TEST_P (ViewAtRest, AsksForNoPaintOnceItsPictureRestsAfterTheVoiceStops)
     EXPECT_EQ (requests, 0);
     for (auto& r : view.recorders)
         EXPECT_TRUE (r->isEmpty()) << r->describe();
+}
+
+TEST_P (ViewAtRest, WhileTheVoicePlaysRepaintsAreAskedWhereThePictureChangesAndOnlyThere)
+{
+    View view (GetParam());
+    int requests = 0, ofNoChange = 0;
+    auto before = view.pictures();
+    for (int i = 0, n = view.ticksFor (5.0); i < n; ++i)
+    {
+        requests += view.tick (i < view.ticksFor (3.0));
+        auto after = view.pictures();
+        for (size_t r = 0; r < view.recorders.size(); ++r)
+        {
+            ofNoChange += view.recorders[r]->repaintsOfNoChange (before[r], after[r]);
+            // And never less than what changed. The Stage View decides by where its values land to a
+            // 512th of a pixel: its curves, whose outlines the renderer makes from them, may then be off
+            // by one level of anti-aliasing at a pixel until their next repaint.
+            EXPECT_EQ (view.recorders[r]->stalePixels (before[r], after[r], view.stage != nullptr ? 1 : 0), juce::String())
+                << "tick " << i;
+        }
+        before = std::move (after);
+    }
+    EXPECT_GT (requests, 0);
+    // The Stage View's whole frames may now and then redraw a part unchanged; no more than one in fifty.
+    if (view.stage != nullptr)
+        EXPECT_LE (ofNoChange * 50, requests) << ofNoChange << " of " << requests;
+    else
+        EXPECT_EQ (ofNoChange, 0) << "of " << requests;
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryView, ViewAtRest, ::testing::ValuesIn (viewCases()),
