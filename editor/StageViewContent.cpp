@@ -457,8 +457,8 @@ void StageViewContent::advanceFrameBy (double seconds)
 //==============================================================================
 namespace
 {
-// Where a value lands on the screen, in 512ths of a physical pixel: the renderer rounds positions
-// to 256ths, and every one of its rounding boundaries is a boundary between two of these steps.
+// Where a value lands on the screen, in 512ths of a physical pixel, twice as fine as the renderer
+// places an edge: values within one step draw alike, but for a level of anti-aliasing on a curve.
 struct Drawn
 {
     float perPixel;

@@ -315,3 +315,37 @@ TEST (StageViewDecay, EveryDisplayValueReachesItsRestExactlyAndNeverThroughDenor
     for (const bool b : changes.boxes)
         EXPECT_FALSE (b);
 }
+
+TEST (LoudnessPulse, WhileMeasuringThePulseRepaintsOnlyTheStatusLineAndNothingGoesStale)
+{
+    const auto& builds = k76test::partBuilds();
+    int build = 0;
+    while (juce::String (builds[(size_t) build].prefix) != "loudness")
+        ++build;
+    View view ({ "loudness", Kind::part, build });
+    auto& p = view.processor->getParameterState();
+    auto* mode = p.getParameter (k76::ids::loudnessMode);
+    mode->setValueNotifyingHost (mode->convertTo0to1 (1.0f)); // manual
+    view.tick (false);
+    view.processor->startMeasurement();
+    auto& strip = *view.part->getLoudnessStrip();
+
+    int pulseOnly = 0;
+    auto before = view.pictures();
+    for (int i = 0; i < view.ticksFor (2.0); ++i)
+    {
+        view.tick (true);
+        auto after = view.pictures();
+        auto& recorder = *view.recorders.front();
+        EXPECT_EQ (recorder.stalePixels (before[0], after[0]), juce::String()) << "tick " << i;
+        const auto statusLine = recorder.boundsOf (strip).getPosition()
+                                + strip.getStatusLineBox().expanded (8).translated (0, strip.getTopInset()).getPosition();
+        juce::RectangleList<int> rest (recorder.getAreas());
+        rest.subtract (juce::Rectangle<int> (statusLine.x, statusLine.y, strip.getStatusLineBox().getWidth() + 16,
+                                             strip.getStatusLineBox().getHeight() + 16));
+        pulseOnly += (! recorder.isEmpty() && rest.isEmpty()) ? 1 : 0;
+        before = std::move (after);
+    }
+    EXPECT_TRUE (strip.isPulsing());
+    EXPECT_GT (pulseOnly, 0) << "ticks that repainted the status line alone";
+}
