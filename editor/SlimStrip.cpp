@@ -223,8 +223,11 @@ void Stage::updateGlows (const Tessara::MeterReadings& r, float dt)
 
         if (std::abs (knob.glow - old) > 0.004f || (knob.glow == 0.0f && old > 0.0f))
         {
+            // Repainted only when the new level draws otherwise than the one drawn.
+            const auto drawn = qev::props::getDouble (knob.slider, qev::props::glow);
             knob.slider.getProperties().set (qev::props::glow, knob.glow);
-            knob.slider.repaint();
+            if (kast::LookAndFeel::glowLook (knob.slider, knob.glow) != kast::LookAndFeel::glowLook (knob.slider, drawn))
+                knob.slider.repaint();
         }
     }
 }

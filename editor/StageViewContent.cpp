@@ -9,6 +9,7 @@
 #include "kit/kast/ThemeFonts.h"
 
 #include <cmath>
+#include <limits>
 
 namespace ids = k76::ids;
 
@@ -316,10 +317,12 @@ void StageViewContent::advanceFrame()
 
 namespace
 {
-// Moves a shown value toward its target: by rise when the target is above, else by fall.
-void follow (float& shown, float target, float rise, float fall)
+// Moves a shown value toward its target: by rise when the target is above, else by fall. Once it is
+// within `rest` of the target, or a step can no longer move it, it is the target: a decay ends.
+void follow (float& shown, float target, float rise, float fall, float rest)
 {
-    shown += (target - shown) * (target > shown ? rise : fall);
+    const float next = shown + (target - shown) * (target > shown ? rise : fall);
+    shown = (std::abs (target - next) < rest || next == shown) ? target : next;
 }
 
 void advanceLevel (float& level, float& hold, float& holdSeconds, float peak, float dt)
@@ -342,6 +345,8 @@ void advanceLevel (float& level, float& hold, float& holdSeconds, float peak, fl
 
 void StageViewContent::advanceFrameBy (double seconds)
 {
+    // The tail of a voice in the taps may hold denormal samples: the analysis takes them as the zeros they draw as.
+    const juce::ScopedNoDenormals noDenormals;
     const auto dt = (float) seconds;
     const double rate = processor.getSampleRate();
     if (rate > 0.0)
@@ -381,7 +386,7 @@ void StageViewContent::advanceFrameBy (double seconds)
                     for (int k = i - 2; k <= i + 2; ++k)
                         power += 0.2f * analyser.bands[(size_t) juce::jlimit (0, StageGraph::numBands - 1, k)];
                 const float target = juce::jlimit (-90.0f, 2.0f, 10.0f * std::log10 (std::max (power, 1.0e-10f)));
-                follow (shown[(size_t) i], target, rise, fall);
+                follow (shown[(size_t) i], target, rise, fall, StageViewContent::restDb);
             }
         };
         smooth (gr.inputAnalyser, gr.inputSpectrum);
@@ -414,7 +419,7 @@ void StageViewContent::advanceFrameBy (double seconds)
         {
             const char* switchId = k76::stages::of (StageGraph::curveStages[(size_t) i].stage).switchId;
             const float target = bypassed ? 0.0f : (processor.getRawValue (switchId) > 0.5f ? 1.0f : 0.0f);
-            gr.onAmount[(size_t) i] += (target - gr.onAmount[(size_t) i]) * onStep;
+            follow (gr.onAmount[(size_t) i], target, onStep, onStep, restAmount);
         }
 
         // A curve stage's reading: its stage's reduction, as far as the stage is on.
@@ -424,10 +429,10 @@ void StageViewContent::advanceFrameBy (double seconds)
         };
         const float gainRise = 1.0f - std::exp (-dt / 0.03f), gainFall = 1.0f - std::exp (-4.0f * dt);
         for (const int curve : { StageGraph::expStage, StageGraph::compStage, StageGraph::deEssStage })
-            follow (gr.reduction[(size_t) curve], reading (curve), gainRise, gainFall);
+            follow (gr.reduction[(size_t) curve], reading (curve), gainRise, gainFall, restDb);
         for (int b = 0; b < 4; ++b)
             follow (gr.clarifyBands[(size_t) b], readings.clarifyBands[b] * gr.onAmount[StageGraph::clarifyStage], gainRise,
-                    gainFall);
+                    gainFall, restDb);
 
         advanceLevel (gr.inputLevel, gr.inputHold, gr.inputHoldSeconds, readings.inputPeak, dt);
         advanceLevel (gr.outputLevel, gr.outputHold, gr.outputHoldSeconds, readings.outputPeak, dt);
@@ -450,62 +455,128 @@ void StageViewContent::advanceFrameBy (double seconds)
 }
 
 //==============================================================================
+namespace
+{
+// Where a value lands on the screen, in 512ths of a physical pixel, twice as fine as the renderer
+// places an edge: values within one step draw alike, but for a level of anti-aliasing on a curve.
+struct Drawn
+{
+    float perPixel;
+
+    juce::int64 at (float px) const noexcept
+    {
+        return std::isfinite (px) ? (juce::int64) std::floor ((double) px * perPixel) : std::numeric_limits<juce::int64>::min();
+    }
+};
+} // namespace
+
+float StageViewContent::drawnScale() const noexcept
+{
+    // Finer than the screen's pixels whenever the scale is not yet known or is below 1.
+    return 512.0f * std::max ({ 1.0f, staticLayer.isValid() ? staticLayerScale : 0.0f, graph.getBackgroundScale() });
+}
+
+float StageViewContent::eqReach() const noexcept
+{
+    // The bells add at most their gains; the high-pass falls far below the plots within the audible range.
+    if (graph.highPassOn)
+        return 100.0f;
+    float reach = 0.0f;
+    for (const auto& band : graph.bandSettings)
+        reach += std::abs (band.gain);
+    return std::min (reach, 100.0f);
+}
+
 juce::uint64 StageViewContent::graphSignature() const
 {
+    const Drawn d { drawnScale() };
+    const float pxPerDb = graph.plotHeight() / 42.0f;
     Hash h;
-    h.add (graph.inputSpectrum).add (graph.outputSpectrum).add (graph.peakSpectrum);
+    for (const auto* spectrum : { &graph.inputSpectrum, &graph.outputSpectrum, &graph.peakSpectrum })
+        for (const float v : *spectrum)
+            h.add (d.at (graph.spectrumY (v)));
     h.add (graph.bandSettings).add (graph.highPassOn).add (graph.highPassFrequency).add (graph.deEsserFrequency);
-    h.add (graph.clarifyAmount).add (graph.onAmount).add (graph.reduction).add (graph.clarifyBands);
+    h.add (graph.clarifyAmount);
+    for (int i = 0; i < StageGraph::numCurveStages; ++i)
+    {
+        const float r = graph.reduction[(size_t) i];
+        h.add (graph.onAmount[(size_t) i] > 0.5f);
+        // A dynamics stage draws its gain line from 0.05 dB, a tone stage its curve; both with a label of one decimal.
+        h.add (d.at (r * pxPerDb)).add (r >= 0.05f).add (StageGraph::gainText (-r).hashCode64());
+    }
+    // The EQ's curve is its response scaled by how far the stage is on.
+    h.add (d.at (graph.onAmount[StageGraph::eqStage] * eqReach() * pxPerDb));
+    for (const float b : graph.clarifyBands)
+        h.add (d.at (b * pxPerDb)).add (b >= 0.05f);
     h.add (graph.fine).add (graph.soloStage).add (graph.hoverStage).add (graph.hoverFrequency);
     return h.value;
 }
 
 juce::uint64 StageViewContent::levelSignature() const
 {
+    const Drawn d { drawnScale() };
+    // The meters span 80 dB within the block's height.
+    const float pxPerDb = (float) levelBounds.getHeight() / 80.0f;
+    const auto y = [&] (float v) { return d.at (juce::jlimit (-80.0f, 0.0f, v) * pxPerDb); };
     Hash h;
-    h.add (graph.inputLevel).add (graph.outputLevel).add (graph.inputHold).add (graph.outputHold);
+    h.add (y (graph.inputLevel)).add (y (graph.outputLevel)).add (y (graph.inputHold)).add (y (graph.outputHold));
+    h.add (graph.inputHold > -80.0f).add (graph.outputHold > -80.0f);
+    h.add (graph.outputHold <= -99.0f).add (valueText (graph.outputHold).hashCode64());
     for (const char* id : { ids::limiterThreshold, ids::compressorThreshold, ids::expanderThreshold })
         h.add (processor.getRawValue (id));
-    h.add (graph.onAmount).add (graph.reduction).add (graph.focusStage());
+    for (int i = 0; i < StageGraph::numCurveStages; ++i)
+        h.add (graph.onAmount[(size_t) i] > 0.5f).add (graph.reduction[(size_t) i] > 0.3f);
+    h.add (graph.focusStage());
     return h.value;
 }
 
 juce::uint64 StageViewContent::boxSignature (int code) const
 {
+    const Drawn d { drawnScale() };
+    // A box's drawing is at most as high as the row, its curves span 9 dB or more, its meters 80.
+    const float rowHeight = (float) rowBounds.getHeight(), boxWidth = (float) rowBounds.getWidth() / (float) numBoxes;
+    const auto curve = [&] (float db) { return d.at (db * rowHeight / 9.0f); };
+    const auto meter = [&] (float db, float extent) { return d.at (juce::jlimit (-80.0f, 0.0f, db) * extent / 80.0f); };
     Hash h;
     h.add (code).add (boxIsOn (code)).add (graph.focusStage()).add (graph.soloStage).add (graph.hoverStage);
     h.add (boxValue (code).hashCode64());
     const auto entry = chainEntry (code);
+    const auto transfer = [&] (float r) {
+        const auto c = transferCurve (code, r);
+        h.add (c.operating > -79.0f).add (meter (c.operating, boxWidth)).add (meter (c.out (c.operating), rowHeight));
+    };
     switch (entry.stage)
     {
         case k76::StageKey::input:
-            h.add (graph.clarifyBands);
+            for (const float b : graph.clarifyBands)
+                h.add (curve (b));
             break;
         case k76::StageKey::deEsser:
-            h.add (graph.deEsserFrequency).add (graph.reduction[StageGraph::deEssStage]);
+            h.add (graph.deEsserFrequency).add (curve (graph.reduction[StageGraph::deEssStage]));
             break;
         case k76::StageKey::expander:
-            h.add (graph.reduction[StageGraph::expStage]).add (graph.inputLevel);
             for (const char* id : { ids::expanderThreshold, ids::expanderRatio, ids::expanderRange })
                 h.add (processor.getRawValue (id));
+            transfer (graph.reduction[StageGraph::expStage]);
             break;
         case k76::StageKey::compressor:
-            h.add (graph.reduction[StageGraph::compStage]).add (graph.inputLevel);
             for (const char* id : { ids::compressorThreshold, ids::compressorRatio })
                 h.add (processor.getRawValue (id));
+            transfer (graph.reduction[StageGraph::compStage]);
             break;
         case k76::StageKey::limiter:
-            h.add (graph.reduction[StageGraph::limStage]).add (graph.inputLevel);
             for (const char* id : { ids::limiterThreshold, ids::limiterRatio })
                 h.add (processor.getRawValue (id));
+            transfer (graph.reduction[StageGraph::limStage]);
             break;
         case k76::StageKey::eq:
             h.add (graph.bandSettings).add (graph.highPassOn).add (graph.highPassFrequency);
-            h.add (graph.onAmount[StageGraph::eqStage]);
+            // Drawn over 24 dB.
+            h.add (d.at (graph.onAmount[StageGraph::eqStage] * eqReach() * rowHeight / 24.0f));
             break;
         case k76::StageKey::output:
         case k76::StageKey::loudness:
-            h.add (graph.inputLevel).add (graph.outputLevel);
+            h.add (meter (graph.inputLevel, rowHeight)).add (meter (graph.outputLevel, rowHeight));
             break;
     }
     return h.value;

@@ -103,6 +103,10 @@ public:
     // measures it; tests give it).
     void advanceFrameBy (double seconds);
 
+    // How near its resting value a decaying display value comes before it is that value: far less
+    // than a 256th of a pixel at any size and pixel scale, and far above the denormal floats.
+    static constexpr float restDb = 1.0e-5f, restAmount = 1.0e-6f;
+
     // Reads every sample waiting in the tap into the analyser; true when any arrived.
     bool drainTap (k76::AudioTapFifo& tap, VoiceAnalyser& analyser);
 
@@ -153,6 +157,10 @@ private:
     };
     Shown shownParts;
     ChangedParts lastChanges;
+    // Units of a position in the signatures per component pixel.
+    float drawnScale() const noexcept;
+    // How far the EQ's response reaches from 0 dB at most, in dB: what its on amount scales.
+    float eqReach() const noexcept;
     juce::uint64 graphSignature() const;
     juce::uint64 levelSignature() const;
     juce::uint64 boxSignature (int code) const;

@@ -196,7 +196,13 @@ void VoiceContent::timerCallback()
     const double now = juce::Time::getMillisecondCounterHiRes();
     const float dt = (float) juce::jlimit (0.0, 0.1, (now - lastTickMs) * 0.001);
     lastTickMs = now;
+    tickBy (dt);
+}
 
+void VoiceContent::tickBy (float dt)
+{
+    // The tail of a voice in the panels' taps may hold denormal samples: the displays take them as zeros.
+    const juce::ScopedNoDenormals noDenormals;
     const auto r = processor.readMeterReadings();
 
     kast::showScaleOn (zoomButton, getScale);

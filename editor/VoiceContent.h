@@ -45,6 +45,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void timerCallback() override;
+    // A tick's work with a given elapsed time in seconds (the timer measures it; tests give it).
+    void tickBy (float seconds);
 
     //==============================================================================
     // Views and window size (VoiceContentViews.cpp).

@@ -188,20 +188,21 @@ void LoudnessStrip::update (const Tessara::MeterReadings& s, float dt)
 
     // The ladder rises at once and falls at most 20 LU a second; the number
     // changes at most four times a second.
-    const float ladder = juce::jmax (display.ladderLufs - 20.0f * dt, s.shortTermLufs);
-    bool displayChanged = std::abs (ladder - display.ladderLufs) > 0.05f || target != display.targetLufs || autoMode != display.autoMode;
-    display.ladderLufs = ladder;
+    display.ladderLufs = juce::jmax (display.ladderLufs - 20.0f * dt, s.shortTermLufs);
     display.numberCountdown -= dt;
     if (display.numberCountdown <= 0.0f)
     {
         display.numberCountdown = 0.25f;
-        displayChanged = displayChanged || std::abs (number - display.shownLufs) > 0.01f;
         display.shownLufs = number;
     }
     display.targetLufs = target;
     display.autoMode = autoMode;
-    if (displayChanged)
+    // Repainted when what it draws changes: a segment, the number, its colour, the target.
+    if (auto drawn = display.drawnState(); drawn != displayDrawn)
+    {
+        displayDrawn = std::move (drawn);
         display.repaint();
+    }
 
     const bool measuring = processor.isMeasuring();
     measureButton.setToggleState (measuring, juce::dontSendNotification);
@@ -283,24 +284,28 @@ void LoudnessStrip::update (const Tessara::MeterReadings& s, float dt)
     }
     ceiling = s.ceilingDbtp;
 
-    // The ACX readouts also redraw when their values move, so that they fill
-    // in while nothing else on the strip changes.
-    const bool acxChanged = audiobookLayout && (std::abs (acxRms - shownAcxRms) > 0.05f || std::abs (acxNoise - shownAcxNoise) > 0.05f);
+    // The rows as they would draw now, against what the last paint drew: their texts and colours.
+    gain = s.loudnessGainDb;
+    peak = s.truePeakDbtp;
+    peaksAtCeiling = newPeaksAtCeiling;
+    juce::String rows;
+    for (const auto& row : readouts())
+        rows << row.label << '\t' << row.value << '\t' << juce::String::toHexString ((int) row.colour.getARGB()) << '\n';
 
-    if (text != statusText || colour != statusColour || std::abs (s.loudnessGainDb - gain) > 0.05f
-        || std::abs (s.truePeakDbtp - peak) > 0.05f || s.ceilingDbtp != lastCeiling || newPeaksAtCeiling != peaksAtCeiling
-        || newPulsing != pulsing || newPulsing || acxChanged)
+    const bool still = text == statusText && colour == statusColour && rows == drawnReadouts && s.ceilingDbtp == lastCeiling;
+    if (! still || newPulsing != pulsing || newPulsing)
     {
         statusText = text;
         statusColour = colour;
-        gain = s.loudnessGainDb;
-        peak = s.truePeakDbtp;
+        drawnReadouts = rows;
         lastCeiling = s.ceilingDbtp;
-        peaksAtCeiling = newPeaksAtCeiling;
+        // While only the pulse moves, only the status line with the pulse's glow.
+        const bool pulseOnly = still && newPulsing && pulsing;
         pulsing = newPulsing;
-        shownAcxRms = acxRms;
-        shownAcxNoise = acxNoise;
-        repaint();
+        if (pulseOnly)
+            repaint (statusLineBox.expanded (8).translated (0, topInset));
+        else
+            repaint();
     }
 }
 

@@ -102,8 +102,8 @@ private:
     float pulsePhase = 0.0f;
     bool peaksAtCeiling = false;
     bool pulsing = false;
-    // The ACX values last drawn.
-    float shownAcxRms = -100.0f, shownAcxNoise = -100.0f;
+    // What the readout rows and the screen drew at their last paint.
+    juce::String drawnReadouts, displayDrawn;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoudnessStrip)
 };

@@ -106,6 +106,16 @@ juce::String Display::targetText() const
     return "TARGET " + juce::String (targetLufs, 1);
 }
 
+juce::String Display::drawnState() const
+{
+    juce::String state;
+    for (int i = 1; i <= segmentCount; ++i)
+        state << juce::String::toHexString ((int) segmentColour (i).getARGB()) << ' ';
+    state << numberText() << '\t' << juce::String::toHexString ((int) numberColour().getARGB()) << '\t' << captionText() << '\t'
+          << targetText() << '\t' << juce::String (geometry().yOf (juce::jlimit (-40.0f, -6.0f, targetLufs)), 3);
+    return state;
+}
+
 void Display::paint (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();

@@ -36,6 +36,9 @@ public:
     juce::Colour numberColour() const;
     juce::String captionText() const { return autoMode ? "LIVE LEVEL" : "LUFS"; }
     juce::String targetText() const;
+    // Everything the screen draws from its values (segments, number, caption, target), as one text:
+    // it repaints when this changes.
+    juce::String drawnState() const;
 
     // The ladder area's geometry, for drawing and for tests.
     struct Geometry

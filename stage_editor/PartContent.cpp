@@ -169,7 +169,13 @@ void PartContent::timerCallback()
     const double now = juce::Time::getMillisecondCounterHiRes();
     const float dt = (float) juce::jlimit (0.0, 0.1, (now - lastTickMs) * 0.001);
     lastTickMs = now;
+    tickBy (dt);
+}
 
+void PartContent::tickBy (float dt)
+{
+    // The tail of a voice in the panels' taps may hold denormal samples: the displays take them as zeros.
+    const juce::ScopedNoDenormals noDenormals;
     const auto readings = processor.readMeterReadings();
 
     kast::showScaleOn (zoomButton, getScale);

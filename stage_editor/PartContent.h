@@ -48,6 +48,8 @@ public:
 
     // One tick of the meter timer, as the timer runs it.
     void tick() { timerCallback(); }
+    // A tick's work with a given elapsed time in seconds (the timer measures it; tests give it).
+    void tickBy (float seconds);
 
 private:
     void timerCallback() override;

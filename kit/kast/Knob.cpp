@@ -1,6 +1,7 @@
 #include "kit/kast/Knob.h"
 
 #include "kit/kast/DrawingHelpers.h"
+#include "kit/kast/LookAndFeel.h"
 #include "kit/kast/ThemeFonts.h"
 #include "kit/qev/ComponentProperties.h"
 
@@ -91,9 +92,12 @@ void Knob::updateGlow (float activity, float dt)
     // drawn once it adds up, not only when a single step is large.
     if (std::abs (glowLevel - publishedGlow) > 0.004f || (glowLevel == 0.0f && publishedGlow > 0.0f))
     {
+        // Repainted only when the new level draws otherwise.
+        const bool looksOther = LookAndFeel::glowLook (slider, glowLevel) != LookAndFeel::glowLook (slider, publishedGlow);
         publishedGlow = glowLevel;
         slider.getProperties().set (juce::Identifier (qev::props::glow), (double) glowLevel);
-        slider.repaint();
+        if (looksOther)
+            slider.repaint();
     }
 }
 

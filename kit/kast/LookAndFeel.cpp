@@ -43,6 +43,20 @@ LookAndFeel::LookAndFeel()
 
 LookAndFeel::~LookAndFeel() = default;
 
+juce::uint64 LookAndFeel::glowLook (const juce::Slider& slider, double glowValue)
+{
+    // As drawRotarySlider reads it.
+    if (! slider.isEnabled())
+        return 0;
+    const auto glow = juce::jlimit (0.0f, 1.0f, (float) glowValue);
+    const auto arcColour = qev::arcColourOf (slider, juce::Colour (colours::accent));
+    const juce::uint64 arc = arcColour.brighter (0.25f * glow).getARGB();
+    if (! (glow > 0.01f))
+        return arc;
+    return arc | (juce::uint64) arcColour.withAlpha (0.6f * glow).getAlpha() << 32 | (juce::uint64) arcColour.withAlpha (glow).getAlpha() << 40
+           | (juce::uint64) 1 << 48;
+}
+
 void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
                                     float start, float end, juce::Slider& slider)
 {

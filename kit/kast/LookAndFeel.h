@@ -59,6 +59,10 @@ public:
                             const juce::String& shortcutKeyText, const juce::Drawable* icon,
                             const juce::Colour* textColour) override;
 
+    // What a knob's glow level changes in its drawing (the glow's two alphas, the arc's colour), as
+    // one value: two levels with the same value draw the knob alike.
+    static juce::uint64 glowLook (const juce::Slider& slider, double glow);
+
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
 

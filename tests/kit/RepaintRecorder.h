@@ -18,6 +18,7 @@ public:
     {
         setOpaque (true);
         addAndMakeVisible (content);
+        content.setTopLeftPosition (0, 0);
         setSize (content.getWidth(), content.getHeight());
         addToDesktop (0);
         setVisible (true);
@@ -32,11 +33,18 @@ public:
     void paint (juce::Graphics&) override {}
 
     // Forgets what was asked so far.
-    void clear() { areas.clear(); }
+    void clear()
+    {
+        areas.clear();
+        requested.clear();
+    }
 
     // Every area asked since the last clear(), in the content's coordinates.
     const juce::RectangleList<int>& getAreas() const noexcept { return areas; }
     bool isEmpty() const noexcept { return areas.isEmpty(); }
+    // How many repaints reached the screen since the last clear(), and each one's area.
+    int getRequests() const noexcept { return (int) requested.size(); }
+    const std::vector<juce::Rectangle<int>>& getRequested() const noexcept { return requested; }
 
     // True when the area asked covers some of this component (a descendant
     // of the content).
@@ -68,22 +76,54 @@ public:
     }
 
     // The content as it draws now.
-    juce::Image snapshot() const { return content.createComponentSnapshot (content.getLocalBounds(), false, 1.0f); }
+    juce::Image snapshot() const { return snapshot (content.getLocalBounds()); }
+    juce::Image snapshot (juce::Rectangle<int> area) const { return content.createComponentSnapshot (area, false, 1.0f); }
+
+    // How many of the repaints asked since the last clear() cover no pixel that differs between
+    // two snapshots of the same area: paints of what did not change.
+    int repaintsOfNoChange (const juce::Image& before, const juce::Image& after) const
+    {
+        const juce::Image::BitmapData a (before, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData b (after, juce::Image::BitmapData::readOnly);
+        int unchanged = 0;
+        for (const auto& r : requested)
+        {
+            const auto area = r.getIntersection ({ juce::jmin (a.width, b.width), juce::jmin (a.height, b.height) });
+            bool changed = false;
+            for (int y = area.getY(); y < area.getBottom() && ! changed; ++y)
+                for (int x = area.getX(); x < area.getRight() && ! changed; ++x)
+                    changed = a.getPixelColour (x, y) != b.getPixelColour (x, y);
+            unchanged += (changed || area.isEmpty()) ? 0 : 1;
+        }
+        return unchanged;
+    }
 
     // The pixels that differ between two snapshots outside every area asked
     // since the last clear(): what the screen would still show stale. Empty
-    // when every change was asked for.
-    juce::String stalePixels (const juce::Image& before, const juce::Image& after) const
+    // when every change was asked for. Differences of at most `tolerance` in
+    // every channel are let pass.
+    juce::String stalePixels (const juce::Image& before, const juce::Image& after, int tolerance = 0) const
     {
         const juce::Image::BitmapData a (before, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData b (after, juce::Image::BitmapData::readOnly);
         juce::RectangleList<int> stale;
+        int largest = 0;
         for (int y = 0; y < juce::jmin (a.height, b.height); ++y)
             for (int x = 0; x < juce::jmin (a.width, b.width); ++x)
-                if (a.getPixelColour (x, y) != b.getPixelColour (x, y) && ! areas.containsPoint ({ x, y }))
+            {
+                const auto p = a.getPixelColour (x, y), q = b.getPixelColour (x, y);
+                const int d = juce::jmax (std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                          std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()));
+                if (d > tolerance && ! areas.containsPoint ({ x, y }))
+                {
                     stale.add ({ x, y, 1, 1 });
+                    largest = juce::jmax (largest, d);
+                }
+            }
         stale.consolidate();
-        return stale.isEmpty() ? juce::String() : stale.getBounds().toString() + " (" + juce::String (stale.getNumRectangles()) + " runs)";
+        return stale.isEmpty() ? juce::String()
+                               : stale.getBounds().toString() + " (" + juce::String (stale.getNumRectangles()) + " runs, largest difference "
+                                     + juce::String (largest) + ")";
     }
 
     juce::Rectangle<int> boundsOf (const juce::Component& c) const
@@ -123,6 +163,7 @@ private:
         {
             // The recorder's own coordinates are the content's (it sits at 0, 0).
             recorder.areas.add (area.getIntersection (recorder.getLocalBounds()));
+            recorder.requested.push_back (area.getIntersection (recorder.getLocalBounds()));
         }
         void performAnyPendingRepaintsNow() override {}
         void setAlpha (float) override {}
@@ -135,5 +176,6 @@ private:
 
     juce::Component& content;
     juce::RectangleList<int> areas;
+    std::vector<juce::Rectangle<int>> requested;
 };
 } // namespace kittest
