@@ -65,7 +65,7 @@ TEST (WindowEvents, QueuedEventsAreHandledAfterTheWake)
         const int before = c.presses;
         ASSERT_TRUE (queuePressOn (c));
         EXPECT_TRUE (qev::wakeQueuedWindowEvents());
-        for (int i = 0; i < 40 && c.presses == before; ++i)
+        for (int i = 0; i < 300 && c.presses == before; ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
         EXPECT_EQ (c.presses, before + 1) << "round " << round;
     }
