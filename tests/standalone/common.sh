@@ -10,6 +10,9 @@ fi
 # detector, a sanitizer report (one extended regex a line, for grep -f).
 k76_fault_patterns=$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)/failure-patterns.txt
 
+# k76_stop PID: stops the program if it still runs, asked first, then killed.
+. "$(dirname "${BASH_SOURCE[0]}")/../support/stop-process.sh"
+
 # The window's absolute corner and size: "x y width height" (nothing while
 # it is not shown).
 k76_geometry() {
@@ -95,18 +98,6 @@ k76_click_window() {
   else
     k76_click $((x + $1)) $((y + $2))
   fi
-}
-
-# Stops the program if it still runs: asked first, then killed.
-k76_stop() {
-  local pid=$1
-  kill "$pid" 2>/dev/null
-  for _ in $(seq 1 60); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -9 "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
 }
 
 # Waits up to the given seconds for the program to end and sets k76_status

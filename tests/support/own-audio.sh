@@ -26,6 +26,7 @@
 # Sourced, it also defines k76_own_jack_start and k76_own_jack_stop.
 
 k76_audio_support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$k76_audio_support/stop-process.sh"
 case "${JACK_DEFAULT_SERVER:-}" in
   k76-test-*) ;;
   *) JACK_DEFAULT_SERVER=k76-test-$$ ;;
@@ -62,18 +63,12 @@ k76_own_jack_start() {
   fi
 }
 
-# Ends the server k76_own_jack_start started (killed after 5 s) and removes
-# what it leaves in /dev/shm: its own files, and the ones all servers share
-# when this server made them and no other server runs.
+# Ends the server k76_own_jack_start started and removes what it leaves in
+# /dev/shm: its own files, and the ones all servers share when this server
+# made them and no other server runs.
 k76_own_jack_stop() {
   if [ -n "$k76_own_jack_pid" ]; then
-    kill "$k76_own_jack_pid" 2>/dev/null
-    for _ in $(seq 1 100); do
-      kill -0 "$k76_own_jack_pid" 2>/dev/null || break
-      sleep 0.05
-    done
-    kill -9 "$k76_own_jack_pid" 2>/dev/null
-    wait "$k76_own_jack_pid" 2>/dev/null
+    k76_stop "$k76_own_jack_pid"
     rm -f /dev/shm/jack_"$JACK_DEFAULT_SERVER"_* /dev/shm/jack_sem.*_"$JACK_DEFAULT_SERVER"_*
     if [ -z "$(find /dev/shm -maxdepth 1 -name 'jack_sem.*' 2>/dev/null)" ]; then
       k76_shared_jack_files | comm -13 <(echo "$k76_own_jack_shared") - |
