@@ -178,11 +178,21 @@ void StageViewContent::paint (juce::Graphics& g)
             g.drawImageTransformed (readingsLayer, juce::AffineTransform::scale (1.0f / staticLayerScale));
     }
 
+    // Each part is drawn clipped to its own bounds, which it stays within: a path is then
+    // clipped by one rectangle rather than by every part the frame repaints.
     if (g.clipRegionIntersects (levelBounds))
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (levelBounds);
         paintLevelReadings (g, levelBounds);
+    }
     for (int i = 0; i < numBoxes; ++i)
         if (g.clipRegionIntersects (boxBounds[(size_t) i]))
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (boxBounds[(size_t) i]);
             paintStageBoxReadings (g, boxBounds[(size_t) i], chainCodes[(size_t) i]);
+        }
 }
 
 juce::RectangleList<int> StageViewContent::readingsRegion() const
