@@ -153,7 +153,7 @@ public:
 
     int top = 0, lo = 0, hi = 0;
     std::vector<float> cover;
-    std::vector<int> whole; // scratch of fillBelowOverStroke
+    std::vector<int> whole, blockWhole, blockTop; // scratch of fillBelowOverStroke
 };
 
 // The pen's reach above and below a point, from the curve's heights within
@@ -266,23 +266,53 @@ inline void fillBelowOverStroke (const Target& target, Column& area, Column& und
         if (deepest > -std::numeric_limits<float>::max())
             whole[(size_t) c] = std::clamp ((int) std::ceil (deepest) - top, 0, rows);
     }
+    // Copied a row at a time, in runs; blocks of columns that a row lies below whole are taken at once.
+    constexpr int block = 16;
+    auto& shallowest = area.blockWhole;
+    auto& deepest = area.blockTop;
+    shallowest.assign ((size_t) ((columns + block - 1) / block), 0);
+    deepest.assign (shallowest.size(), rows);
+    for (int c = 0; c < columns; ++c)
+    {
+        shallowest[(size_t) (c / block)] = std::max (shallowest[(size_t) (c / block)], whole[(size_t) c]);
+        deepest[(size_t) (c / block)] = std::min (deepest[(size_t) (c / block)], whole[(size_t) c]);
+    }
     const int pixelBytes = target.pixels.pixelStride;
     for (int r = 0; r < rows; ++r)
     {
-        for (int c = 0; c < columns;)
+        int from = -1;
+        const auto flush = [&] (int to) {
+            if (from >= 0 && to > from)
+                std::memcpy (target.pixels.getPixelPointer (target.left + from, top + r),
+                             filled.getPixelPointer (target.left + from, top + r), (size_t) ((to - from) * pixelBytes));
+            from = -1;
+        };
+        for (int b = 0; b < (int) shallowest.size(); ++b)
         {
-            if (whole[(size_t) c] > r)
+            const int c0 = b * block, c1 = std::min (columns, c0 + block);
+            if (shallowest[(size_t) b] <= r)
             {
-                ++c;
+                if (from < 0)
+                    from = c0;
                 continue;
             }
-            const int from = c;
-            while (c < columns && whole[(size_t) c] <= r)
-                ++c;
-            const int x = target.left + from;
-            std::memcpy (target.pixels.getPixelPointer (x, top + r), filled.getPixelPointer (x, top + r),
-                         (size_t) ((c - from) * pixelBytes));
+            if (deepest[(size_t) b] > r)
+            {
+                flush (c0);
+                continue;
+            }
+            for (int c = c0; c < c1; ++c)
+            {
+                if (whole[(size_t) c] <= r)
+                {
+                    if (from < 0)
+                        from = c;
+                }
+                else
+                    flush (c);
+            }
         }
+        flush (columns);
     }
 
     for (int c = 0; c < columns; ++c)
