@@ -172,6 +172,7 @@ private:
     // Scratch of the frame's live curves: heights across the pixel columns, one column's coverage.
     stageraster::Samples curveSamples, areaSamples, strokeSamples;
     stageraster::Column column, columnBeneath;
+    stageraster::Pen pen;
     std::vector<char> dashes;
     std::vector<float> curveHeights;
     std::array<float, numBands> spectrumHeights {};

@@ -284,14 +284,14 @@ void StageGraph::paintSpectra (const stageraster::Target& target)
     sampleSpectrum (target, inputSpectrum, strokeSamples);
     strokeSamples.dashes (4.0f * s, 3.0f * s, dashes);
     sampleSpectrum (target, outputSpectrum, curveSamples);
-    stageraster::fillBelowOverStroke (target, column, columnBeneath, curveSamples, groundPixels, filled,
+    stageraster::fillBelowOverStroke (target, column, columnBeneath, pen, curveSamples, groundPixels, filled,
                                       voiceOutFill.withAlpha (0.75f).getPixelARGB(), strokeSamples, s,
                                       swatchGrey.withAlpha (0.3f).getPixelARGB(), { &dashes });
 
     sampleSpectrum (target, peakSpectrum, strokeSamples);
-    stageraster::stroke (target, column, strokeSamples, s, lightText.withAlpha (0.35f).getPixelARGB());
+    stageraster::stroke (target, column, pen, strokeSamples, s, lightText.withAlpha (0.35f).getPixelARGB());
 
-    stageraster::stroke (target, column, curveSamples, 1.5f * s, lightText.withAlpha (0.9f).getPixelARGB());
+    stageraster::stroke (target, column, pen, curveSamples, 1.5f * s, lightText.withAlpha (0.9f).getPixelARGB());
 }
 
 void StageGraph::paintStageCurves (juce::Graphics& g, const stageraster::Target& target)
@@ -414,7 +414,7 @@ void StageGraph::paintStageCurves (juce::Graphics& g, const stageraster::Target&
         stageraster::fillToHeight (target, column, areaSamples, zeroY * s,
                                    colour.withAlpha ((isFocus ? 0.18f : 0.1f) * v).getPixelARGB());
         sampleCurve (sampleGain, curveSamples, false);
-        stageraster::stroke (target, column, curveSamples, thickness * s, colour.withAlpha (v).getPixelARGB());
+        stageraster::stroke (target, column, pen, curveSamples, thickness * s, colour.withAlpha (v).getPixelARGB());
 
         if (labelled)
         {
@@ -427,7 +427,7 @@ void StageGraph::paintStageCurves (juce::Graphics& g, const stageraster::Target&
     {
         sampleCurve (toneTotal, curveSamples, false);
         curveSamples.dashes (2.0f * s, 2.5f * s, dashes);
-        stageraster::stroke (target, column, curveSamples, 1.5f * s, white.withAlpha (0.85f).getPixelARGB(), { &dashes });
+        stageraster::stroke (target, column, pen, curveSamples, 1.5f * s, white.withAlpha (0.85f).getPixelARGB(), { &dashes });
     }
 
     const auto font = kast::ThemeFonts::labelFont (10.0f);

@@ -156,45 +156,61 @@ public:
     std::vector<int> whole, blockWhole, blockTop; // scratch of fillBelowOverStroke
 };
 
-// The pen's reach above and below a point, from the curve's heights within
-// half its width on either side.
+// The rows a round pen covers at each point of a curve: from the curve's
+// heights within half the pen's width on either side, the pen's reach at
+// that distance above the highest and below the lowest.
 class Pen
 {
 public:
-    explicit Pen (float width)
+    void trace (const Samples& s, float width)
     {
         const float r = width * 0.5f;
         const int m = std::min ((int) std::floor (r / step), Samples::margin);
+        const int n = s.size(), padded = n + 2 * Samples::margin;
+        const float* y = s.data() - Samples::margin;
+        constexpr float infinity = std::numeric_limits<float>::infinity();
+        highest.resize ((size_t) padded);
+        lowest.resize ((size_t) padded);
+        for (int i = 0; i < padded; ++i)
+        {
+            const bool absent = Samples::isAbsent (y[i]);
+            highest[(size_t) i] = absent ? infinity : y[i];
+            lowest[(size_t) i] = absent ? -infinity : y[i];
+        }
+        tops.assign ((size_t) n, infinity);
+        bottoms.assign ((size_t) n, -infinity);
+        float* t = tops.data();
+        float* b = bottoms.data();
         for (int k = -m; k <= m; ++k)
         {
             const float d = (float) k * step;
-            reach.push_back (std::sqrt (std::max (r * r - d * d, 0.0f)));
+            const float e = std::sqrt (std::max (r * r - d * d, 0.0f));
+            const float* up = highest.data() + Samples::margin + k;
+            const float* down = lowest.data() + Samples::margin + k;
+            for (int j = 0; j < n; ++j)
+            {
+                const float a = up[j] - e, c = down[j] + e;
+                t[j] = a < t[j] ? a : t[j];
+                b[j] = c > b[j] ? c : b[j];
+            }
         }
-        half = m;
+        first = s.firstPoint();
+        last = s.lastPoint();
     }
 
     // The rows [y0, y1) the pen covers at point j; false when the curve is not there.
-    bool span (const Samples& s, int j, float& y0, float& y1) const noexcept
+    bool span (int j, float& y0, float& y1) const noexcept
     {
-        if (j < s.firstPoint() || j > s.lastPoint())
+        if (j < first || j > last)
             return false;
-        const int from = std::max (-half, s.firstPoint() - j), to = std::min (half, s.lastPoint() - j);
-        const float* y = s.data() + j;
-        const float* e = reach.data() + half;
-        float top = y[from] - e[from], bottom = y[from] + e[from];
-        for (int k = from + 1; k <= to; ++k)
-        {
-            top = std::min (top, y[k] - e[k]);
-            bottom = std::max (bottom, y[k] + e[k]);
-        }
-        y0 = top;
-        y1 = bottom;
+        y0 = tops[(size_t) j];
+        y1 = bottoms[(size_t) j];
         return true;
     }
 
 private:
-    std::vector<float> reach;
-    int half = 0;
+    std::vector<float> highest, lowest, tops, bottoms;
+    int first = 0, last = -1;
 };
 
 // The points on a dash (Samples::dashes); none for a solid stroke.
@@ -206,10 +222,10 @@ struct Dash
 };
 
 // The curve stroked with a round pen of the given width.
-inline void stroke (const Target& target, Column& column, const Samples& s, float width, juce::PixelARGB colour,
+inline void stroke (const Target& target, Column& column, Pen& pen, const Samples& s, float width, juce::PixelARGB colour,
                     const Dash& dash = {})
 {
-    const Pen pen (width);
+    pen.trace (s, width);
     column.reset (target);
     for (int c = 0; c < target.columns(); ++c)
     {
@@ -217,7 +233,7 @@ inline void stroke (const Target& target, Column& column, const Samples& s, floa
         {
             const int j = c * perColumn + k;
             float y0, y1;
-            if (dash.covers (j) && pen.span (s, j, y0, y1))
+            if (dash.covers (j) && pen.span (j, y0, y1))
                 column.add (y0, y1, step);
         }
         column.blendInto (target, target.left + c, colour);
@@ -244,12 +260,12 @@ inline void fillToHeight (const Target& target, Column& column, const Samples& s
 // second curve) beneath it, drawn over the ground, which the target still
 // holds. Rows the area covers whole in a column are copied from `filled`, the
 // ground with the area's colour blended over it, a line at a time.
-inline void fillBelowOverStroke (const Target& target, Column& area, Column& under, const Samples& fillCurve,
+inline void fillBelowOverStroke (const Target& target, Column& area, Column& under, Pen& pen, const Samples& fillCurve,
                                  const juce::Image::BitmapData& ground, const juce::Image::BitmapData& filled,
                                  juce::PixelARGB fillColour, const Samples& strokeCurve, float width,
                                  juce::PixelARGB strokeColour, const Dash& dash)
 {
-    const Pen pen (width);
+    pen.trace (strokeCurve, width);
     area.reset (target);
     under.reset (target);
     const int top = target.top, rows = target.bottom - target.top, columns = target.columns();
@@ -322,7 +338,7 @@ inline void fillBelowOverStroke (const Target& target, Column& area, Column& und
         {
             const int j = c * perColumn + k;
             float y0, y1;
-            if (dash.covers (j) && pen.span (strokeCurve, j, y0, y1))
+            if (dash.covers (j) && pen.span (j, y0, y1))
                 under.add (y0, y1, step);
             if (const float y = fillCurve[j]; ! Samples::isAbsent (y))
                 area.add (y, (float) (top + whole[(size_t) c]), step);
