@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/StageGraphRaster.h"
 #include "editor/VoiceAnalyser.h"
 #include "engine/Stages.h"
 #include "engine/dsp/EqBands.h"
@@ -161,32 +162,37 @@ private:
     int hoverDot = -1;
     juce::Image background;
     float backgroundScale = 0.0f;
+    // The background with the Clarify zone when it shows (the ground every frame starts
+    // from), the same with the VOICE OUT fill over it, and the frame drawn on them.
+    juce::Image ground, filledGround, frame;
+    bool groundHasZone = false;
     // Curve sample positions and frequencies, remade only when the width changes.
     std::vector<float> sampleX, sampleFrequency, toneTotal;
     int sampledWidth = -1;
-
-    // A curve's outline as the renderer fills it, kept while what it is made
-    // from (its values, the graph's size, the pixel scale, the pen) stays the same.
-    struct CachedShape
-    {
-        std::vector<float> key;
-        juce::Path area, outline;
-    };
-    std::array<CachedShape, numCurveStages> stageShapes;
-    CachedShape toneShape, peakShape;
+    // Scratch of the frame's live curves: heights across the pixel columns, one column's coverage.
+    stageraster::Samples curveSamples, areaSamples, strokeSamples;
+    stageraster::Column column, columnBeneath;
+    stageraster::Pen pen;
+    std::vector<char> dashes;
+    std::vector<float> curveHeights;
+    std::array<float, numBands> spectrumHeights {};
     std::vector<float> shapeKey;
     // Each tone stage's gain at the curve samples, worked out once per paint; the EQ's
     // only when its parameters (kept in eqSamplesKey) have changed.
     std::array<std::vector<float>, numCurveStages> stageSamples;
     std::vector<float> eqSamplesKey;
-    // True when the shape was made from this key; else the key is kept for the shape about to be made.
-    static bool shapeHolds (CachedShape& shape, const std::vector<float>& key);
 
     bool overSwitch (juce::Point<float> position) const noexcept;
     void drawBackground (juce::Graphics& g);
+    void prepareGround (float scale, bool zone);
     void paintClarifyZone (juce::Graphics& g);
-    void paintSpectra (juce::Graphics& g);
-    void paintStageCurves (juce::Graphics& g);
+    void paintClarifyLabel (juce::Graphics& g);
+    // The height of a spectrum's path at x, from spectrumHeights.
+    float spectrumPathAt (float x) const noexcept;
+    void sampleSpectrum (const stageraster::Target& target, const std::array<float, numBands>& values,
+                         stageraster::Samples& samples);
+    void paintSpectra (const stageraster::Target& target);
+    void paintStageCurves (juce::Graphics& g, const stageraster::Target& target);
     void paintReadout (juce::Graphics& g);
     void paintDots (juce::Graphics& g);
     void paintSwitch (juce::Graphics& g);

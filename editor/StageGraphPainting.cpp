@@ -12,6 +12,7 @@
 #include "kit/kast/ThemeFonts.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -72,35 +73,67 @@ void StageGraph::paint (juce::Graphics& g)
     if (! background.isValid() || ! sameScale (scale, backgroundScale))
     {
         background = juce::Image (juce::Image::RGB, std::max (1, nearest ((float) getWidth() * scale)),
-                                  std::max (1, nearest ((float) getHeight() * scale)), true);
+                                  std::max (1, nearest ((float) getHeight() * scale)), true, juce::SoftwareImageType());
         backgroundScale = scale;
         juce::Graphics bg (background);
         bg.addTransform (juce::AffineTransform::scale (scale));
         drawBackground (bg);
+        ground = {};
     }
-    g.drawImageTransformed (background, juce::AffineTransform::scale (1.0f / backgroundScale));
+    const bool zone = clarifyAmount > 0.0f && isLit (clarifyStage);
+    prepareGround (backgroundScale, zone);
 
-    if (clarifyAmount > 0.0f && isLit (clarifyStage))
-        paintClarifyZone (g);
-
+    // The whole graph is drawn into the frame, on a copy of the ground, and the frame drawn once.
     {
-        juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (juce::Rectangle<float> (0.0f, 6.0f, (float) getWidth(), plotHeight()).getSmallestIntegerContainer());
-        paintSpectra (g);
-        paintStageCurves (g);
+        const juce::Image::BitmapData from (ground, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData to (frame, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < frame.getHeight(); ++y)
+            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (frame.getWidth() * to.pixelStride));
     }
+    {
+        const juce::Image::BitmapData pixels (frame, juce::Image::BitmapData::readWrite);
+        const auto plot = juce::Rectangle<float> (0.0f, 6.0f, (float) getWidth(), plotHeight()).getSmallestIntegerContainer();
+        const stageraster::Target target { pixels, std::max (0, nearest ((float) plot.getX() * backgroundScale)),
+                                           std::max (0, nearest ((float) plot.getY() * backgroundScale)),
+                                           std::min (frame.getWidth(), nearest ((float) plot.getRight() * backgroundScale)),
+                                           std::min (frame.getHeight(), nearest ((float) plot.getBottom() * backgroundScale)) };
 
-    paintReadout (g);
-    paintDots (g);
-    paintSwitch (g);
+        juce::Graphics f (frame);
+        f.addTransform (juce::AffineTransform::scale (backgroundScale));
+        if (zone)
+            paintClarifyLabel (f);
+        {
+            juce::Graphics::ScopedSaveState saved (f);
+            f.reduceClipRegion (plot);
+            paintSpectra (target);
+            paintStageCurves (f, target);
+        }
+        paintReadout (f);
+        paintDots (f);
+        paintSwitch (f);
+    }
+    g.drawImageTransformed (frame, juce::AffineTransform::scale (1.0f / backgroundScale));
 }
 
-bool StageGraph::shapeHolds (CachedShape& shape, const std::vector<float>& key)
+void StageGraph::prepareGround (float scale, bool zone)
 {
-    if (shape.key == key)
-        return true;
-    shape.key = key;
-    return false;
+    if (ground.isValid() && groundHasZone == zone)
+        return;
+    ground = background.createCopy();
+    groundHasZone = zone;
+    if (zone)
+    {
+        juce::Graphics gg (ground);
+        gg.addTransform (juce::AffineTransform::scale (scale));
+        paintClarifyZone (gg);
+    }
+    filledGround = ground.createCopy();
+    const auto fill = voiceOutFill.withAlpha (0.75f).getPixelARGB();
+    const juce::Image::BitmapData pixels (filledGround, juce::Image::BitmapData::readWrite);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            reinterpret_cast<juce::PixelRGB*> (pixels.getPixelPointer (x, y))->blend (fill);
+    frame = juce::Image (juce::Image::RGB, ground.getWidth(), ground.getHeight(), false, juce::SoftwareImageType());
 }
 
 void StageGraph::drawBackground (juce::Graphics& g)
@@ -187,7 +220,12 @@ void StageGraph::paintClarifyZone (juce::Graphics& g)
     g.setGradientFill (juce::ColourGradient (colour.withAlpha (0.08f), 0.0f, 2.0f, colour.withAlpha (0.01f), 0.0f, h - 20.0f,
                                              false));
     g.fillRect (juce::Rectangle<float> (x1, 2.0f, x2 - x1, h - 22.0f));
+}
 
+void StageGraph::paintClarifyLabel (juce::Graphics& g)
+{
+    const Colour colour (curveStages[clarifyStage].colour());
+    const float x1 = xOfFrequency (150.0f), x2 = xOfFrequency (600.0f);
     const float cut = clarifyMaxCut();
     g.setColour (colour.withAlpha (0.85f));
     g.setFont (kast::ThemeFonts::labelFont (10.0f));
@@ -195,65 +233,68 @@ void StageGraph::paintClarifyZone (juce::Graphics& g)
                 juce::Rectangle<float> (x1, 26.0f, x2 - x1, 16.0f), juce::Justification::centred, false);
 }
 
-void StageGraph::paintSpectra (juce::Graphics& g)
+float StageGraph::spectrumPathAt (float x) const noexcept
 {
-    const float w = (float) getWidth(), h = (float) getHeight();
-    const auto pathOf = [this, w] (const std::array<float, numBands>& v) {
-        std::array<juce::Point<float>, numBands + 1> p;
-        for (int i = 0; i < numBands; ++i)
-        {
-            float value = v[(size_t) i];
-            if (! fine)
-                value = 0.5f * v[(size_t) i] + 0.25f * v[(size_t) std::max (i - 1, 0)]
-                        + 0.25f * v[(size_t) std::min (i + 1, numBands - 1)];
-            p[(size_t) i] = { ((float) i + 0.5f) / (float) numBands * w, spectrumY (value) };
-        }
-        p[numBands] = { w, p[numBands - 1].y };
-
-        juce::Path path;
-        path.startNewSubPath (0.0f, p[0].y);
-        for (int i = 0; i < numBands; ++i)
-        {
-            const auto& a = p[(size_t) i];
-            const auto& b = p[(size_t) i + 1];
-            path.quadraticTo (a, (a + b) * 0.5f);
-        }
-        path.lineTo (p[numBands]);
-        return path;
+    // The path starts at the left edge at the first band's height and runs through the
+    // midpoints between the bands, each reached by a quadratic segment with the band's
+    // point as its control: in band units the first 239 segments are straight in x.
+    const auto& v = spectrumHeights;
+    const float u = std::max (0.0f, x / (float) getWidth() * (float) numBands);
+    const auto quadratic = [] (float y0, float yc, float y1, float t) {
+        return (1.0f - t) * (1.0f - t) * y0 + 2.0f * t * (1.0f - t) * yc + t * t * y1;
     };
-
-    const float inDash[] { 4.0f, 3.0f };
-    juce::Path dashed;
-    juce::PathStrokeType (1.0f).createDashedStroke (dashed, pathOf (inputSpectrum), inDash, 2);
-    g.setColour (swatchGrey.withAlpha (0.3f));
-    g.fillPath (dashed);
-
-    const auto out = pathOf (outputSpectrum);
-    auto fill = out;
-    fill.lineTo (w, h);
-    fill.lineTo (0.0f, h);
-    fill.closeSubPath();
-    g.setColour (voiceOutFill.withAlpha (0.75f));
-    g.fillPath (fill);
-
-    // The peak trace holds still for seconds at a time: its outline is made again only when it moves.
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    shapeKey.assign (peakSpectrum.begin(), peakSpectrum.end());
-    shapeKey.insert (shapeKey.end(), { w, h, scale, fine ? 1.0f : 0.0f });
-    if (! shapeHolds (peakShape, shapeKey))
+    const int last = numBands - 1;
+    if (u < (float) last)
     {
-        peakShape.outline.clear();
-        juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
-            .createStrokedPath (peakShape.outline, pathOf (peakSpectrum), {}, scale);
+        const int i = (int) u;
+        const float y0 = i == 0 ? v[0] : 0.5f * (v[(size_t) i - 1] + v[(size_t) i]);
+        return quadratic (y0, v[(size_t) i], 0.5f * (v[(size_t) i] + v[(size_t) i + 1]), u - (float) i);
     }
-    g.setColour (lightText.withAlpha (0.35f));
-    g.fillPath (peakShape.outline);
-
-    g.setColour (lightText.withAlpha (0.9f));
-    g.strokePath (out, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    // The last segment ends halfway between the last band and the right edge, where
+    // the path goes on level: there x = last + t - t^2 / 4.
+    const float d = u - (float) last;
+    if (d >= 0.75f)
+        return v[(size_t) last];
+    const float t = 2.0f * (1.0f - std::sqrt (1.0f - d));
+    return quadratic (0.5f * (v[(size_t) last - 1] + v[(size_t) last]), v[(size_t) last], v[(size_t) last], t);
 }
 
-void StageGraph::paintStageCurves (juce::Graphics& g)
+void StageGraph::sampleSpectrum (const stageraster::Target& target, const std::array<float, numBands>& v,
+                                 stageraster::Samples& samples)
+{
+    for (int i = 0; i < numBands; ++i)
+    {
+        float value = v[(size_t) i];
+        if (! fine)
+            value = 0.5f * v[(size_t) i] + 0.25f * v[(size_t) std::max (i - 1, 0)]
+                    + 0.25f * v[(size_t) std::min (i + 1, numBands - 1)];
+        spectrumHeights[(size_t) i] = spectrumY (value);
+    }
+    const float s = backgroundScale;
+    samples.take (target, 0.0f, (float) getWidth() * s, [this, s] (float x) { return s * spectrumPathAt (x / s); });
+}
+
+void StageGraph::paintSpectra (const stageraster::Target& target)
+{
+    const float s = backgroundScale;
+    const juce::Image::BitmapData groundPixels (ground, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData filled (filledGround, juce::Image::BitmapData::readOnly);
+
+    // VOICE IN, dashed, lies beneath the VOICE OUT fill.
+    sampleSpectrum (target, inputSpectrum, strokeSamples);
+    strokeSamples.dashes (4.0f * s, 3.0f * s, dashes);
+    sampleSpectrum (target, outputSpectrum, curveSamples);
+    stageraster::fillBelowOverStroke (target, column, columnBeneath, pen, curveSamples, groundPixels, filled,
+                                      voiceOutFill.withAlpha (0.75f).getPixelARGB(), strokeSamples, s,
+                                      swatchGrey.withAlpha (0.3f).getPixelARGB(), { &dashes });
+
+    sampleSpectrum (target, peakSpectrum, strokeSamples);
+    stageraster::stroke (target, column, pen, strokeSamples, s, lightText.withAlpha (0.35f).getPixelARGB());
+
+    stageraster::stroke (target, column, pen, curveSamples, 1.5f * s, lightText.withAlpha (0.9f).getPixelARGB());
+}
+
+void StageGraph::paintStageCurves (juce::Graphics& g, const stageraster::Target& target)
 {
     const float w = (float) getWidth(), ph = plotHeight(), top = 6.0f;
     if (sampledWidth != getWidth())
@@ -271,8 +312,6 @@ void StageGraph::paintStageCurves (juce::Graphics& g)
     if (sampleX.empty())
         return;
 
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const float h = (float) getHeight();
     const int focus = focusStage();
     shapeKey.clear();
     for (const auto& band : bandSettings)
@@ -297,12 +336,23 @@ void StageGraph::paintStageCurves (juce::Graphics& g)
         toneVisible = toneVisible || std::abs (toneTotal[k]) > 0.05f;
     }
 
-    const auto pathOfSamples = [this] (const std::vector<float>& gains) {
-        juce::Path path;
-        path.startNewSubPath (sampleX[0], curveY (gains[0]));
-        for (size_t k = 1; k < sampleX.size(); ++k)
-            path.lineTo (sampleX[k], curveY (gains[k]));
-        return path;
+    // A curve is a line through its samples; its area goes on from the last sample to
+    // the 0 dB line one pixel past the right edge.
+    const float s = backgroundScale, zeroY = curveY (0.0f), lastX = sampleX.back();
+    const auto sampleCurve = [&] (const std::vector<float>& gains, stageraster::Samples& samples, bool area) {
+        const size_t n = sampleX.size();
+        curveHeights.resize (n);
+        for (size_t k = 0; k < n; ++k)
+            curveHeights[k] = s * curveY (gains[k]);
+        const float x1 = lastX * s, end = (w + 1.0f) * s, zero = zeroY * s, spacing = 1.5f * s;
+        const auto heightAt = [&] (float x) {
+            if (x > x1 || n < 2)
+                return x > x1 ? curveHeights[n - 1] + (zero - curveHeights[n - 1]) * (x - x1) / (end - x1) : curveHeights[0];
+            const size_t k = std::min ((size_t) (x / spacing), n - 2);
+            const float t = x / spacing - (float) k;
+            return (1.0f - t) * curveHeights[k] + t * curveHeights[k + 1];
+        };
+        samples.take (target, 0.0f, area ? end : x1, heightAt);
     };
 
     std::vector<Label> toneLabels, dynamicsLabels;
@@ -359,26 +409,12 @@ void StageGraph::paintStageCurves (juce::Graphics& g)
             continue;
         }
 
-        // A curve moves with its parameters and, for some stages, their reduction: between
-        // such moves its area and outline are the ones made before.
         const float thickness = isFocus ? 2.5f : 1.5f;
-        auto& shape = stageShapes[(size_t) i];
-        shapeKey.assign (sampleGain.begin(), sampleGain.end());
-        shapeKey.insert (shapeKey.end(), { w, h, scale, thickness });
-        if (! shapeHolds (shape, shapeKey))
-        {
-            const auto path = pathOfSamples (sampleGain);
-            shape.area = path;
-            shape.area.lineTo (w + 1.0f, curveY (0.0f));
-            shape.area.lineTo (0.0f, curveY (0.0f));
-            shape.area.closeSubPath();
-            shape.outline.clear();
-            juce::PathStrokeType (thickness).createStrokedPath (shape.outline, path, {}, scale);
-        }
-        g.setColour (colour.withAlpha ((isFocus ? 0.18f : 0.1f) * v));
-        g.fillPath (shape.area);
-        g.setColour (colour.withAlpha (v));
-        g.fillPath (shape.outline);
+        sampleCurve (sampleGain, areaSamples, true);
+        stageraster::fillToHeight (target, column, areaSamples, zeroY * s,
+                                   colour.withAlpha ((isFocus ? 0.18f : 0.1f) * v).getPixelARGB());
+        sampleCurve (sampleGain, curveSamples, false);
+        stageraster::stroke (target, column, pen, curveSamples, thickness * s, colour.withAlpha (v).getPixelARGB());
 
         if (labelled)
         {
@@ -389,16 +425,9 @@ void StageGraph::paintStageCurves (juce::Graphics& g)
 
     if (toneVisible && focus < 0)
     {
-        shapeKey.assign (toneTotal.begin(), toneTotal.end());
-        shapeKey.insert (shapeKey.end(), { w, h });
-        if (! shapeHolds (toneShape, shapeKey))
-        {
-            const float dash[] { 2.0f, 2.5f };
-            toneShape.outline.clear();
-            juce::PathStrokeType (1.5f).createDashedStroke (toneShape.outline, pathOfSamples (toneTotal), dash, 2);
-        }
-        g.setColour (white.withAlpha (0.85f));
-        g.fillPath (toneShape.outline);
+        sampleCurve (toneTotal, curveSamples, false);
+        curveSamples.dashes (2.0f * s, 2.5f * s, dashes);
+        stageraster::stroke (target, column, pen, curveSamples, 1.5f * s, white.withAlpha (0.85f).getPixelARGB(), { &dashes });
     }
 
     const auto font = kast::ThemeFonts::labelFont (10.0f);

@@ -172,6 +172,23 @@ void StageViewContent::paint (juce::Graphics& g)
         g.drawImageTransformed (staticLayer, juce::AffineTransform::scale (1.0f / staticLayerScale));
     if (clip.getRight() > rowBounds.getRight())
         rightEdgesToSettle = true;
+    else if (std::abs (scale - std::round (scale)) < 1.0e-4f)
+    {
+        // At a whole pixel scale each part of the readings layer is drawn on its own, so that
+        // the renderer works the clip out over that part only, not over the whole content.
+        for (const auto& part : { levelBounds, rowBounds })
+        {
+            if (! g.clipRegionIntersects (part))
+                continue;
+            const auto pixels =
+                (part.toFloat() * staticLayerScale).getSmallestIntegerContainer().getIntersection (readingsLayer.getBounds());
+            juce::Graphics::ScopedSaveState saved (g);
+            if (! pixels.isEmpty() && g.reduceClipRegion (part))
+                g.drawImageTransformed (readingsLayer.getClippedImage (pixels),
+                                        juce::AffineTransform::translation ((float) pixels.getX(), (float) pixels.getY())
+                                            .scaled (1.0f / staticLayerScale));
+        }
+    }
     else
     {
         juce::Graphics::ScopedSaveState saved (g);
@@ -179,11 +196,21 @@ void StageViewContent::paint (juce::Graphics& g)
             g.drawImageTransformed (readingsLayer, juce::AffineTransform::scale (1.0f / staticLayerScale));
     }
 
+    // Each part is drawn clipped to its own bounds, which it stays within: a path is then
+    // clipped by one rectangle rather than by every part the frame repaints.
     if (g.clipRegionIntersects (levelBounds))
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (levelBounds);
         paintLevelReadings (g, levelBounds);
+    }
     for (int i = 0; i < numBoxes; ++i)
         if (g.clipRegionIntersects (boxBounds[(size_t) i]))
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (boxBounds[(size_t) i]);
             paintStageBoxReadings (g, boxBounds[(size_t) i], chainCodes[(size_t) i]);
+        }
 }
 
 juce::RectangleList<int> StageViewContent::readingsRegion() const
