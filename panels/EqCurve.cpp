@@ -207,13 +207,11 @@ void EqCurve::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelD
     dots.wheelAt (*this, e.position, wheel.deltaY);
 }
 
-void EqCurve::paint (juce::Graphics& g)
+void EqCurve::paintLayer (juce::Graphics& g)
 {
-    const float width = (float) getWidth();
     const auto plot = getPlotArea();
-    const float left = plot.getX(), right = plot.getRight(), top = plot.getY(), bottom = plot.getBottom();
+    const float top = plot.getY();
     const float ph = plot.getHeight();
-    const float c0 = top + ph / 2.0f;
 
     g.setColour (juce::Colour (backgroundColour));
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 3.2f);
@@ -232,6 +230,17 @@ void EqCurve::paint (juce::Graphics& g)
         g.setColour (juce::Colour (gridLabelColour));
         g.drawText (text, juce::Rectangle<float> (x - 20.0f, ph + 10.0f, 40.0f, 14.0f), juce::Justification::centred, false);
     }
+}
+
+void EqCurve::paint (juce::Graphics& g)
+{
+    layer.paint (g);
+
+    const float width = (float) getWidth();
+    const auto plot = getPlotArea();
+    const float left = plot.getX(), right = plot.getRight(), top = plot.getY(), bottom = plot.getBottom();
+    const float ph = plot.getHeight();
+    const float c0 = top + ph / 2.0f;
 
     const auto cc = juce::Colour (accent).withAlpha (eqOn ? 1.0f : 0.4f);
     const float a = cc.getFloatAlpha();
