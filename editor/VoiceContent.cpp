@@ -192,8 +192,11 @@ void VoiceContent::layoutFull()
 void VoiceContent::timerCallback()
 {
     qev::wakeQueuedWindowEvents();
-    // Zoom, layout and the panels' order decide which layers can be cached.
-    kast::LayerCache::refreshTree (*this);
+    // The layers follow moves, zooms and reorders as they happen; about once
+    // a second they also look again, for what changes unannounced (the
+    // display's scale).
+    if (++layerTicks % 30 == 0)
+        kast::LayerCache::refreshTree (*this);
     if (auto* top = getTopLevelComponent())
     {
         const auto topLeft = top->getScreenPosition();

@@ -178,6 +178,7 @@ public:
 
 private:
     kast::LayerCache layerCache { *this, true };
+    int layerTicks = 0;
     // Two switch ids that are the same (neither null).
     static bool sameId (const char* a, const char* b);
     void layoutFull();

@@ -272,20 +272,36 @@ void EqCurve::paint (juce::Graphics& g)
 
     if (hasArea)
     {
-        juce::Path response;
-        response.startNewSubPath (left, yOfGain (responseDb (frequencyAtX (left, plot)), plot));
-        for (float x = left + 1.5f; x <= right; x += 1.5f)
-            response.lineTo (x, yOfGain (responseDb (frequencyAtX (x, plot)), plot));
+        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        kast::LayerCache::Key key;
+        for (const auto& band : bands)
+            key.add (band.frequency).add (band.bandwidth).add (band.gain);
+        key.add (highPassOn).add (highPassFrequency).add (left).add (top).add (right).add (bottom).add (scale);
+        if (! responseMade || key.value != responseKey)
+        {
+            juce::Path response;
+            response.startNewSubPath (left, yOfGain (responseDb (frequencyAtX (left, plot)), plot));
+            for (float x = left + 1.5f; x <= right; x += 1.5f)
+                response.lineTo (x, yOfGain (responseDb (frequencyAtX (x, plot)), plot));
 
-        auto area = response;
-        area.lineTo (right, c0);
-        area.lineTo (left, c0);
-        area.closeSubPath();
+            responseArea = response;
+            responseArea.lineTo (right, c0);
+            responseArea.lineTo (left, c0);
+            responseArea.closeSubPath();
+
+            // What strokePath would fill.
+            responseStroke.clear();
+            juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+                .createStrokedPath (responseStroke, response, {}, scale);
+            responseKey = key.value;
+            responseMade = true;
+        }
+
         g.setColour (cc.withAlpha (a * 0.1f));
-        g.fillPath (area);
+        g.fillPath (responseArea);
 
         g.setColour (cc);
-        g.strokePath (response, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.fillPath (responseStroke);
     }
 
     // The dots, the high-pass one only while the high-pass is on.

@@ -83,6 +83,11 @@ private:
     static float load (const std::atomic<float>* value) noexcept { return value != nullptr ? value->load() : 0.0f; }
 
     kast::LayerCache layer { *this };
+    // The summed response's outline, the area under it and its stroke,
+    // made again only when the bands, the plot or the scale change.
+    juce::Path responseArea, responseStroke;
+    juce::uint64 responseKey = 0;
+    bool responseMade = false;
     juce::AudioProcessorValueTreeState& state;
     k76::AudioTapFifo& tap;
     BandSpectrum spectrum;

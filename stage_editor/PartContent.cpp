@@ -174,8 +174,10 @@ void PartContent::paintLayer (juce::Graphics& g)
 void PartContent::timerCallback()
 {
     qev::wakeQueuedWindowEvents();
-    // Zoom and layout decide which layers can be cached.
-    kast::LayerCache::refreshTree (*this);
+    // The layers follow moves and zooms as they happen; about once a second
+    // they also look again, for what changes unannounced (the display's scale).
+    if (++layerTicks % 30 == 0)
+        kast::LayerCache::refreshTree (*this);
     const double now = juce::Time::getMillisecondCounterHiRes();
     const float dt = (float) juce::jlimit (0.0, 0.1, (now - lastTickMs) * 0.001);
     lastTickMs = now;

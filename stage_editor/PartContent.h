@@ -60,6 +60,7 @@ private:
     void timerCallback() override;
 
     kast::LayerCache layerCache { *this, true };
+    int layerTicks = 0;
     Tessara& processor;
     const k76::PartSettings& settings;
     kast::LookAndFeel lookAndFeel;

@@ -201,9 +201,20 @@ void LayerCache::setLiveArea (juce::Rectangle<int> area)
         refreshTree (*child);
 }
 
-void LayerCache::componentMovedOrResized (juce::Component&, bool, bool) { refreshTree (component); }
+void LayerCache::componentMovedOrResized (juce::Component&, bool, bool)
+{
+    // A layer that moves can come to lie over or under its siblings.
+    auto* parent = component.getParentComponent();
+    refreshTree (parent != nullptr && dynamic_cast<Owner*> (parent) != nullptr ? *parent : component);
+}
+
+void LayerCache::componentChildrenChanged (juce::Component&) { refreshTree (component); }
 void LayerCache::componentParentHierarchyChanged (juce::Component&) { refresh (drawnUnscaled (component)); }
-void LayerCache::componentVisibilityChanged (juce::Component&) { refreshTree (component); }
+void LayerCache::componentVisibilityChanged (juce::Component&)
+{
+    auto* parent = component.getParentComponent();
+    refreshTree (parent != nullptr && dynamic_cast<Owner*> (parent) != nullptr ? *parent : component);
+}
 
 bool LayerCache::ensure()
 {

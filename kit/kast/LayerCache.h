@@ -91,6 +91,7 @@ private:
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void componentParentHierarchyChanged (juce::Component&) override;
     void componentVisibilityChanged (juce::Component&) override;
+    void componentChildrenChanged (juce::Component&) override;
 
     juce::Component& component;
     const bool isRoot;

@@ -114,10 +114,10 @@ TEST (LayerCache, CachedLayersPaintTheSamePixelsAsPaintingDirectly)
     };
     const Case cases[] {
         { 0.0, 0.0, false, true, 0.0f, false }, // at rest: the whole knobs cached
-        { 4.0, 0.6, true, true, 0.5f, false },  // glowing: bodies cached, glows live
+        { 4.0, 0.6, true, true, 0.5f, false }, // glowing: bodies cached, glows live
         { 9.5, 1.0, false, false, 1.0f, true }, // the frame's caption changed: every layer built again
         { -7.0, 0.02, true, true, 0.02f, true },
-        { 4.0, 0.6, true, true, 0.5f, false },  // back to an earlier state
+        { 4.0, 0.6, true, true, 0.5f, false }, // back to an earlier state
     };
     for (const auto& c : cases)
     {
