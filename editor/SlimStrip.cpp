@@ -82,7 +82,15 @@ void Knob::setActive (bool active)
 
 void Knob::resized() { slider.setBounds (getWidth() / 2 - 30, 5, 60, 60); }
 
-void Knob::paint (juce::Graphics& g)
+void Knob::paint (juce::Graphics& g) { layer.paint (g); }
+
+juce::uint64 Knob::getLayerKey()
+{
+    kast::LayerCache::Key key;
+    return key.add (label).add (slider.isEnabled()).add (slider.getValue()).value;
+}
+
+void Knob::paintLayer (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
     const bool enabled = slider.isEnabled();
@@ -124,6 +132,9 @@ void Stage::setHighlighted (bool shouldBeHighlighted)
 
 void Stage::resized()
 {
+    // The ladder is drawn live above the cached tile (apart from the
+    // highlight's outline, which it never reaches).
+    layer.setLiveArea (hasLadder() ? juce::Rectangle<int> (getWidth() - 13, 24, 9, juce::jmax (0, getHeight() - 24)) : juce::Rectangle<int>());
     const int n = (int) knobs.size();
     const int y = 24 + (juce::jmax (0, getHeight()) - 24 - 75) / 2;
     const int c = juce::jmax (0, getWidth() - 10);
@@ -133,6 +144,20 @@ void Stage::resized()
 }
 
 void Stage::paint (juce::Graphics& g)
+{
+    // The highlight's outline and the ladder never meet, so the ladder can
+    // be drawn after the outline.
+    layer.paint (g);
+    paintLadder (g);
+}
+
+juce::uint64 Stage::getLayerKey()
+{
+    kast::LayerCache::Key key;
+    return key.add (isOn).add (highlighted).add (hasLadder()).value;
+}
+
+void Stage::paintLayer (juce::Graphics& g)
 {
     using namespace slim::colours;
     const int w = getWidth(), h = getHeight();
@@ -161,20 +186,26 @@ void Stage::paint (juce::Graphics& g)
         g.fillRoundedRectangle (1.0f, 25.0f, (float) juce::jmax (0, w - 2), (float) juce::jmax (0, juce::jmax (0, h - 24) - 2), 2.4f);
     }
 
-    if (hasLadder())
-    {
-        const float p = (float) juce::jmax (0, h - 31) / 12.0f;
-        for (int i = 0; i < 12; ++i)
-        {
-            g.setColour (juce::Colour (ladderDb >= ladderThresholds[i] ? amber : unlit));
-            g.fillRoundedRectangle (fw - 12.0f, 25.0f + (float) i * p, 7.0f, juce::jmax (2.0f, p - 2.0f), 0.6f);
-        }
-    }
-
     if (highlighted)
     {
         g.setColour (juce::Colour (colour));
         g.drawRoundedRectangle (0.75f, 0.75f, juce::jmax (0.0f, fw - 1.5f), juce::jmax (0.0f, fh - 1.5f), 2.4f, 1.5f);
+    }
+}
+
+void Stage::paintLadder (juce::Graphics& g)
+{
+    using namespace slim::colours;
+    if (! hasLadder())
+        return;
+
+    const int h = getHeight();
+    const float fw = (float) getWidth();
+    const float p = (float) juce::jmax (0, h - 31) / 12.0f;
+    for (int i = 0; i < 12; ++i)
+    {
+        g.setColour (juce::Colour (ladderDb >= ladderThresholds[i] ? amber : unlit));
+        g.fillRoundedRectangle (fw - 12.0f, 25.0f + (float) i * p, 7.0f, juce::jmax (2.0f, p - 2.0f), 0.6f);
     }
 }
 
@@ -412,7 +443,15 @@ void SlimStrip::update (const Tessara::MeterReadings& r, float dt)
     readout.update (r, dt);
 }
 
-void SlimStrip::paint (juce::Graphics& g)
+void SlimStrip::paint (juce::Graphics& g) { layer.paint (g); }
+
+juce::uint64 SlimStrip::getLayerKey()
+{
+    kast::LayerCache::Key key;
+    return key.add (nameBounds).add (readout.getBounds()).value;
+}
+
+void SlimStrip::paintLayer (juce::Graphics& g)
 {
     using namespace slim::colours;
     const int w = getWidth(), h = getHeight();

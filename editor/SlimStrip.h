@@ -3,6 +3,8 @@
 #include "editor/SlimReadout.h"
 #include "engine/Stages.h"
 #include "engine/Tessara.h"
+#include "kit/kast/Knob.h"
+#include "kit/kast/LayerCache.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -14,7 +16,7 @@
 namespace Slim
 {
 // A rotary slider that answers only inside its round face.
-class RoundSlider : public juce::Slider
+class RoundSlider : public kast::RotarySlider
 {
 public:
     bool hitTest (int x, int y) override;
@@ -30,7 +32,8 @@ struct KnobSpec
     std::function<float (const Tessara::MeterReadings&)> meter;
 };
 
-class Knob : public juce::Component
+class Knob : public juce::Component,
+             public kast::LayerCache::Owner
 {
 public:
     Knob (Tessara& processor, const KnobSpec& spec, juce::uint32 colour);
@@ -38,6 +41,9 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    kast::LayerCache& getLayerCache() noexcept override { return layer; }
+    juce::uint64 getLayerKey() override;
+    void paintLayer (juce::Graphics&) override;
 
     // Enables or disables the slider when its state differs.
     void setActive (bool active);
@@ -50,12 +56,15 @@ public:
     float glow = 0.0f;
 
 private:
+    kast::LayerCache layer { *this };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
 };
 
 // One stage of the strip: power switch, title, knobs and, where the stage
 // turns the gain down, a reduction ladder. Its header opens the stage's panel.
-class Stage : public juce::Component
+class Stage : public juce::Component,
+              public kast::LayerCache::Owner
 {
 public:
     Stage (Tessara& processor, const char* title, juce::uint32 colour, const char* switchId, int reductionIndex,
@@ -66,6 +75,10 @@ public:
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+    kast::LayerCache& getLayerCache() noexcept override { return layer; }
+    juce::uint64 getLayerKey() override;
+    // The tile without its ladder, which is drawn live above it.
+    void paintLayer (juce::Graphics&) override;
 
     bool hasLadder() const noexcept { return reductionIndex >= 0; }
     // The press zones, in the tile's coordinates.
@@ -93,13 +106,17 @@ public:
     static constexpr float ladderThresholds[12] { 0.5f, 1.0f, 2.0f, 3.0f, 4.0f, 6.0f, 8.0f, 10.0f, 12.0f, 16.0f, 20.0f, 24.0f };
 
 private:
+    void paintLadder (juce::Graphics&);
+    kast::LayerCache layer { *this };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Stage)
 };
 } // namespace Slim
 
 // The whole editor in the SLIM view: wordmark and name, seven stage tiles in
 // chain order and the loudness readout.
-class SlimStrip : public juce::Component
+class SlimStrip : public juce::Component,
+                  public kast::LayerCache::Owner
 {
 public:
     explicit SlimStrip (Tessara& processor);
@@ -107,6 +124,9 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    kast::LayerCache& getLayerCache() noexcept override { return layer; }
+    juce::uint64 getLayerKey() override;
+    void paintLayer (juce::Graphics&) override;
 
     // INPUT, the five movable stages in the given order, OUTPUT.
     std::vector<Slim::Stage*> tilesInOrder (const Tessara::StageOrder& order) const;
@@ -130,5 +150,7 @@ public:
     static int naturalWidth (const Slim::Stage& tile);
 
 private:
+    kast::LayerCache layer { *this };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SlimStrip)
 };

@@ -111,7 +111,15 @@ VoiceContent::~VoiceContent()
 }
 
 //==============================================================================
-void VoiceContent::paint (juce::Graphics& g)
+void VoiceContent::paint (juce::Graphics& g) { layerCache.paint (g); }
+
+juce::uint64 VoiceContent::getLayerKey()
+{
+    kast::LayerCache::Key key;
+    return key.add (viewMode).add (headerBounds).add (chainBounds).add (dragBandBounds).value;
+}
+
+void VoiceContent::paintLayer (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (kast::colours::window));
     if (viewMode != 0)
@@ -184,6 +192,11 @@ void VoiceContent::layoutFull()
 void VoiceContent::timerCallback()
 {
     qev::wakeQueuedWindowEvents();
+    // The layers follow moves, zooms and reorders as they happen; about once
+    // a second they also look again, for what changes unannounced (the
+    // display's scale).
+    if (++layerTicks % 30 == 0)
+        kast::LayerCache::refreshTree (*this);
     if (auto* top = getTopLevelComponent())
     {
         const auto topLeft = top->getScreenPosition();

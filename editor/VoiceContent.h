@@ -4,6 +4,7 @@
 #include "editor/SlimStrip.h"
 #include "engine/Stages.h"
 #include "engine/Tessara.h"
+#include "kit/kast/LayerCache.h"
 #include "kit/kast/LookAndFeel.h"
 #include "kit/qev/InfoStrip.h"
 #include "panels/CompressorPanel.h"
@@ -31,7 +32,8 @@
 // named at its group below; the content, its layout and its timer are in
 // VoiceContent.cpp.
 class VoiceContent : public juce::Component,
-                     public juce::Timer
+                     public juce::Timer,
+                     public kast::LayerCache::Owner
 {
 public:
     using StageOrder = Tessara::StageOrder;
@@ -47,6 +49,11 @@ public:
     void timerCallback() override;
     // A tick's work with a given elapsed time in seconds (the timer measures it; tests give it).
     void tickBy (float seconds);
+
+    // The root of the layer caches of the panels, tiles and knobs.
+    kast::LayerCache& getLayerCache() noexcept override { return layerCache; }
+    juce::uint64 getLayerKey() override;
+    void paintLayer (juce::Graphics&) override;
 
     //==============================================================================
     // Views and window size (VoiceContentViews.cpp).
@@ -172,6 +179,8 @@ public:
     static constexpr int slideMs = 140;
 
 private:
+    kast::LayerCache layerCache { *this, true };
+    int layerTicks = 0;
     // Two switch ids that are the same (neither null).
     static bool sameId (const char* a, const char* b);
     void layoutFull();

@@ -207,13 +207,11 @@ void EqCurve::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelD
     dots.wheelAt (*this, e.position, wheel.deltaY);
 }
 
-void EqCurve::paint (juce::Graphics& g)
+void EqCurve::paintLayer (juce::Graphics& g)
 {
-    const float width = (float) getWidth();
     const auto plot = getPlotArea();
-    const float left = plot.getX(), right = plot.getRight(), top = plot.getY(), bottom = plot.getBottom();
+    const float top = plot.getY();
     const float ph = plot.getHeight();
-    const float c0 = top + ph / 2.0f;
 
     g.setColour (juce::Colour (backgroundColour));
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 3.2f);
@@ -232,6 +230,17 @@ void EqCurve::paint (juce::Graphics& g)
         g.setColour (juce::Colour (gridLabelColour));
         g.drawText (text, juce::Rectangle<float> (x - 20.0f, ph + 10.0f, 40.0f, 14.0f), juce::Justification::centred, false);
     }
+}
+
+void EqCurve::paint (juce::Graphics& g)
+{
+    layer.paint (g);
+
+    const float width = (float) getWidth();
+    const auto plot = getPlotArea();
+    const float left = plot.getX(), right = plot.getRight(), top = plot.getY(), bottom = plot.getBottom();
+    const float ph = plot.getHeight();
+    const float c0 = top + ph / 2.0f;
 
     const auto cc = juce::Colour (accent).withAlpha (eqOn ? 1.0f : 0.4f);
     const float a = cc.getFloatAlpha();
@@ -263,20 +272,36 @@ void EqCurve::paint (juce::Graphics& g)
 
     if (hasArea)
     {
-        juce::Path response;
-        response.startNewSubPath (left, yOfGain (responseDb (frequencyAtX (left, plot)), plot));
-        for (float x = left + 1.5f; x <= right; x += 1.5f)
-            response.lineTo (x, yOfGain (responseDb (frequencyAtX (x, plot)), plot));
+        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        kast::LayerCache::Key key;
+        for (const auto& band : bands)
+            key.add (band.frequency).add (band.bandwidth).add (band.gain);
+        key.add (highPassOn).add (highPassFrequency).add (left).add (top).add (right).add (bottom).add (scale);
+        if (! responseMade || key.value != responseKey)
+        {
+            juce::Path response;
+            response.startNewSubPath (left, yOfGain (responseDb (frequencyAtX (left, plot)), plot));
+            for (float x = left + 1.5f; x <= right; x += 1.5f)
+                response.lineTo (x, yOfGain (responseDb (frequencyAtX (x, plot)), plot));
 
-        auto area = response;
-        area.lineTo (right, c0);
-        area.lineTo (left, c0);
-        area.closeSubPath();
+            responseArea = response;
+            responseArea.lineTo (right, c0);
+            responseArea.lineTo (left, c0);
+            responseArea.closeSubPath();
+
+            // What strokePath would fill.
+            responseStroke.clear();
+            juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+                .createStrokedPath (responseStroke, response, {}, scale);
+            responseKey = key.value;
+            responseMade = true;
+        }
+
         g.setColour (cc.withAlpha (a * 0.1f));
-        g.fillPath (area);
+        g.fillPath (responseArea);
 
         g.setColour (cc);
-        g.strokePath (response, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.fillPath (responseStroke);
     }
 
     // The dots, the high-pass one only while the high-pass is on.

@@ -3,6 +3,7 @@
 #include "engine/AudioTapFifo.h"
 #include "engine/Stages.h"
 #include "engine/dsp/EqBands.h"
+#include "kit/kast/LayerCache.h"
 #include "kit/kast/LookAndFeel.h"
 #include "panels/BandSpectrum.h"
 #include "panels/DrawnSpectrum.h"
@@ -19,7 +20,9 @@
 // with a dot per band (and one for the high-pass while it is on) that can be
 // dragged (sideways frequency, up and down gain), wheeled (bandwidth) and
 // double-clicked (gain back to 0).
-class EqCurve : public juce::Component, private EqDotControl::Axes
+class EqCurve : public juce::Component,
+                public kast::LayerCache::Owner,
+                private EqDotControl::Axes
 {
 public:
     static constexpr juce::uint32 accent = k76::stages::accent (k76::StageKey::eq);
@@ -67,6 +70,9 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
+    kast::LayerCache& getLayerCache() noexcept override { return layer; }
+    // The box, the decade grid and its labels, which change only with the size.
+    void paintLayer (juce::Graphics&) override;
 
 private:
     using Band = k76::EqBands::BandSetting;
@@ -76,6 +82,12 @@ private:
     float raw (const char* id) const noexcept;
     static float load (const std::atomic<float>* value) noexcept { return value != nullptr ? value->load() : 0.0f; }
 
+    kast::LayerCache layer { *this };
+    // The summed response's outline, the area under it and its stroke,
+    // made again only when the bands, the plot or the scale change.
+    juce::Path responseArea, responseStroke;
+    juce::uint64 responseKey = 0;
+    bool responseMade = false;
     juce::AudioProcessorValueTreeState& state;
     k76::AudioTapFifo& tap;
     BandSpectrum spectrum;

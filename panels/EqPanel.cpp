@@ -117,10 +117,8 @@ void EqPanel::layoutContent (juce::Rectangle<int> body)
     }
 }
 
-void EqPanel::paint (juce::Graphics& g)
+void EqPanel::paintContent (juce::Graphics& g)
 {
-    ModulePanel::paint (g);
-
     g.setColour (juce::Colour (captionColour));
     g.setFont (kast::ThemeFonts::captionFont (11.5f));
     const char* columns[] = { "LOW", "MID", "HIGH" };

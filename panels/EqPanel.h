@@ -20,7 +20,7 @@ public:
     explicit EqPanel (Tessara& processor);
     ~EqPanel() override;
 
-    void paint (juce::Graphics&) override;
+    void paintContent (juce::Graphics&) override;
     void layoutContent (juce::Rectangle<int> body) override;
     void update (const Tessara::MeterReadings& readings, float elapsedSeconds) override;
 

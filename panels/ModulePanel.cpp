@@ -145,7 +145,22 @@ void ModulePanel::resized()
                      juce::jmax (0, juce::jmax (0, h - topMargin - 52) - topMargin - 12) });
 }
 
-void ModulePanel::paint (juce::Graphics& g)
+void ModulePanel::paint (juce::Graphics& g) { layerCache.paint (g); }
+
+juce::uint64 ModulePanel::getLayerKey()
+{
+    kast::LayerCache::Key key;
+    key.add (led.getToggleState()).add (highlighted).add (raised).add (movable);
+    return key.add (topMargin).add (sideMargin).add (rightReserve).value;
+}
+
+void ModulePanel::paintLayer (juce::Graphics& g)
+{
+    paintFrame (g);
+    paintContent (g);
+}
+
+void ModulePanel::paintFrame (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
     const auto cw = (float) contentWidth();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/kast/LayerCache.h"
 #include "kit/kast/Switches.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,7 +15,8 @@
 // with its controls (layoutContent). A bypassed stage is veiled but stays
 // usable. The owner (an editor content) decides what a header drag does.
 class ModulePanel : public juce::Component,
-                    public juce::Button::Listener
+                    public juce::Button::Listener,
+                    public kast::LayerCache::Owner
 {
 public:
     enum class DragPhase
@@ -61,9 +63,15 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
-    void paint (juce::Graphics&) override;
+    // The frame, then the stage's own static drawing (paintContent), kept
+    // in a layer cache with what lies beneath the panel.
+    void paint (juce::Graphics&) final;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+
+    kast::LayerCache& getLayerCache() noexcept override { return layerCache; }
+    juce::uint64 getLayerKey() override;
+    void paintLayer (juce::Graphics&) override;
 
     // The body rectangle in which the stage lays out its controls.
     virtual void layoutContent (juce::Rectangle<int> body) = 0;
@@ -74,10 +82,17 @@ protected:
     ModulePanel (juce::AudioProcessorValueTreeState& state, const juce::String& onParameterId, const juce::String& title,
                  juce::uint32 accent);
 
+    // What a stage draws on its frame below its controls, from its layout
+    // only (captions); nothing by default.
+    virtual void paintContent (juce::Graphics&) {}
+
     // The width the frame uses: the panel less the right reserve.
     int contentWidth() const noexcept { return juce::jmax (0, getWidth() - rightReserve); }
 
 private:
+    void paintFrame (juce::Graphics&);
+
+    kast::LayerCache layerCache { *this };
     int topMargin = 0;
     int sideMargin = 0;
     juce::uint32 accent;

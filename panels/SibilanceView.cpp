@@ -76,6 +76,8 @@ float SibilanceView::heightOfLevel (float levelDb, juce::Rectangle<float> plot) 
     return plot.getBottom() - plot.getHeight() * juce::jlimit (0.0f, 1.0f, (levelDb - floorDb) / spanDb);
 }
 
+void SibilanceView::paintLayer (juce::Graphics& g) { kast::fillInsetBox (g, getLocalBounds().toFloat(), corner); }
+
 void SibilanceView::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
@@ -83,7 +85,7 @@ void SibilanceView::paint (juce::Graphics& g)
     const float left = plot.getX(), right = plot.getRight(), top = plot.getY(), base = plot.getBottom();
     const juce::Colour accentColour (accent);
 
-    kast::fillInsetBox (g, bounds, corner);
+    layer.paint (g);
 
     // The spectrum, the cut band and the labels need an axis: a view a few
     // pixels small has none (and its inverse axis would be infinite).

@@ -2,6 +2,7 @@
 
 #include "engine/Stages.h"
 #include "engine/Tessara.h"
+#include "kit/kast/LayerCache.h"
 #include "kit/kast/LookAndFeel.h"
 #include "panels/BandSpectrum.h"
 #include "panels/DrawnSpectrum.h"
@@ -12,7 +13,8 @@
 // the spectrum of the signal entering the de-esser, the split frequency as a
 // line with the part above it shaded, and the current cut as a dark band
 // under the spectrum. The harder the de-esser works, the stronger it shows.
-class SibilanceView : public juce::Component
+class SibilanceView : public juce::Component,
+                      public kast::LayerCache::Owner
 {
 public:
     static constexpr juce::uint32 accent = k76::stages::accent (k76::StageKey::deEsser);
@@ -30,6 +32,9 @@ public:
     bool update (float reductionDb);
 
     void paint (juce::Graphics&) override;
+    kast::LayerCache& getLayerCache() noexcept override { return layer; }
+    // The box, the only static part under the live ones.
+    void paintLayer (juce::Graphics&) override;
 
     // The plot inside the view's frame; empty for a view too small to plot in.
     juce::Rectangle<float> getPlotArea() const noexcept;
@@ -42,6 +47,7 @@ public:
     const BandSpectrum& getSpectrum() const noexcept { return spectrum; }
 
 private:
+    kast::LayerCache layer { *this };
     float heightOfLevel (float levelDb, juce::Rectangle<float> plot) const noexcept;
 
     Tessara& processor;

@@ -130,7 +130,15 @@ void PartContent::resized()
         panel->setBounds (22, 110, juce::jmax (0, w - 44), juce::jmax (0, h - 160));
 }
 
-void PartContent::paint (juce::Graphics& g)
+void PartContent::paint (juce::Graphics& g) { layerCache.paint (g); }
+
+juce::uint64 PartContent::getLayerKey()
+{
+    kast::LayerCache::Key key;
+    return key.add (headerBounds).add (panelBounds).add (juce::String (settings.stageLabel())).value;
+}
+
+void PartContent::paintLayer (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (kast::colours::window));
 
@@ -166,6 +174,10 @@ void PartContent::paint (juce::Graphics& g)
 void PartContent::timerCallback()
 {
     qev::wakeQueuedWindowEvents();
+    // The layers follow moves and zooms as they happen; about once a second
+    // they also look again, for what changes unannounced (the display's scale).
+    if (++layerTicks % 30 == 0)
+        kast::LayerCache::refreshTree (*this);
     const double now = juce::Time::getMillisecondCounterHiRes();
     const float dt = (float) juce::jlimit (0.0, 0.1, (now - lastTickMs) * 0.001);
     lastTickMs = now;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Tessara.h"
+#include "kit/kast/LayerCache.h"
 #include "kit/kast/LookAndFeel.h"
 #include "panels/LoudnessStrip.h"
 #include "panels/PresetBar.h"
@@ -15,6 +16,7 @@
 // the build's panel in a rounded box, and BYPASS and the window-size button
 // at the foot. Its 33 ms timer feeds the panel with the processor's meters.
 class PartContent : public juce::Component,
+                    public kast::LayerCache::Owner,
                     private juce::Timer
 {
 public:
@@ -23,6 +25,11 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+
+    // The root of the layer caches of the panel and its knobs.
+    kast::LayerCache& getLayerCache() noexcept override { return layerCache; }
+    juce::uint64 getLayerKey() override;
+    void paintLayer (juce::Graphics&) override;
 
     // Installed by the editor: the current window scale, and a way to set it.
     std::function<double()> getScale;
@@ -54,6 +61,8 @@ public:
 private:
     void timerCallback() override;
 
+    kast::LayerCache layerCache { *this, true };
+    int layerTicks = 0;
     Tessara& processor;
     const k76::PartSettings& settings;
     kast::LookAndFeel lookAndFeel;

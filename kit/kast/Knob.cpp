@@ -9,6 +9,59 @@
 
 namespace kast
 {
+RotarySlider::RotarySlider() = default;
+
+RotarySlider::RotarySlider (SliderStyle style, TextEntryBoxPosition textBoxPosition) : juce::Slider (style, textBoxPosition) {}
+
+bool RotarySlider::drawsWhole() const { return LookAndFeel::rotaryGlowOf (const_cast<RotarySlider&> (*this)) == 0.0f; }
+
+juce::uint64 RotarySlider::getLayerKey()
+{
+    LayerCache::Key key;
+    const auto rotary = getRotaryParameters();
+    key.add (getLookAndFeel().getSliderLayout (*this).sliderBounds).add ((float) valueToProportionOfLength (getValue()));
+    key.add (rotary.startAngleRadians).add (rotary.endAngleRadians).add (isEnabled()).add (isMouseOverOrDragging());
+    key.add ((juce::uint64) qev::arcColourOf (*this, juce::Colour (colours::accent)).getARGB());
+    key.add (qev::props::getBool (*this, qev::props::bipolar)).add (getMinimum()).add (getMaximum());
+    key.add ((juce::uint64) reinterpret_cast<std::uintptr_t> (&getLookAndFeel())).add (drawsWhole());
+    return key.value;
+}
+
+void RotarySlider::paintLayer (juce::Graphics& g)
+{
+    auto* look = dynamic_cast<LookAndFeel*> (&getLookAndFeel());
+    if (look == nullptr || ! isRotary() || getTextBoxPosition() != NoTextBox)
+    {
+        juce::Slider::paint (g);
+        return;
+    }
+
+    const auto r = look->getSliderLayout (*this).sliderBounds;
+    const auto position = (float) valueToProportionOfLength (getValue());
+    const auto rotary = getRotaryParameters();
+    if (drawsWhole())
+        look->drawRotarySlider (g, r.getX(), r.getY(), r.getWidth(), r.getHeight(), position, rotary.startAngleRadians,
+                                rotary.endAngleRadians, *this);
+    else
+        look->drawRotaryBody (g, r.getX(), r.getY(), r.getWidth(), r.getHeight(), position, rotary.startAngleRadians,
+                              rotary.endAngleRadians, *this);
+}
+
+void RotarySlider::paint (juce::Graphics& g)
+{
+    layer.paint (g);
+
+    auto* look = dynamic_cast<LookAndFeel*> (&getLookAndFeel());
+    if (look == nullptr || ! isRotary() || getTextBoxPosition() != NoTextBox || drawsWhole())
+        return;
+
+    // The glow, the ticks and the arc above the body.
+    const auto r = look->getSliderLayout (*this).sliderBounds;
+    const auto rotary = getRotaryParameters();
+    look->drawRotaryTop (g, r.getX(), r.getY(), r.getWidth(), r.getHeight(), (float) valueToProportionOfLength (getValue()),
+                         rotary.startAngleRadians, rotary.endAngleRadians, *this, &topPaths);
+}
+
 Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId, const juce::String& labelText,
             juce::uint32 arcColour, bool bipolar)
     : slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox),
@@ -51,7 +104,15 @@ void Knob::resized()
     slider.setBounds ((w - size) / 2 - 8, top + (avail - size) / 2 - 8, side, side);
 }
 
-void Knob::paint (juce::Graphics& g)
+void Knob::paint (juce::Graphics& g) { layer.paint (g); }
+
+juce::uint64 Knob::getLayerKey()
+{
+    LayerCache::Key key;
+    return key.add (label).add (slider.isEnabled()).add (slider.getValue()).value;
+}
+
+void Knob::paintLayer (juce::Graphics& g)
 {
     const auto w = getWidth(), h = getHeight();
     const bool enabled = slider.isEnabled();

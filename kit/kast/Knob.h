@@ -3,14 +3,43 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "kit/kast/LayerCache.h"
+#include "kit/kast/LookAndFeel.h"
+
 #include <memory>
 
 namespace kast
 {
+// A rotary slider drawn by the product's look from layer caches: the whole
+// knob while it does not glow, else its body and track, with the glow, the
+// ticks and the value arc drawn live above them.
+class RotarySlider : public juce::Slider,
+                     public LayerCache::Owner
+{
+public:
+    RotarySlider();
+    RotarySlider (SliderStyle style, TextEntryBoxPosition textBoxPosition);
+
+    void paint (juce::Graphics&) override;
+
+    LayerCache& getLayerCache() noexcept override { return layer; }
+    juce::uint64 getLayerKey() override;
+    void paintLayer (juce::Graphics&) override;
+
+private:
+    // Which part the layer holds: the whole knob while it does not glow,
+    // else the body and track only.
+    bool drawsWhole() const;
+
+    LayerCache layer { *this };
+    LookAndFeel::RotaryTopPaths topPaths;
+};
+
 // The product's rotary control: a slider bound to one parameter, its caption
 // above, the value text below, and a glow that lights while it is touched or
 // while its stage works (drawn by the look from "qevGlow").
-class Knob : public juce::Component
+class Knob : public juce::Component,
+             public LayerCache::Owner
 {
 public:
     Knob (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId, const juce::String& label,
@@ -23,13 +52,18 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    LayerCache& getLayerCache() noexcept override { return layer; }
+    juce::uint64 getLayerKey() override;
+    void paintLayer (juce::Graphics&) override;
+
     juce::Slider& getSlider() noexcept { return slider; }
     float getGlowLevel() const noexcept { return glowLevel; }
     float getGlowPulse() const noexcept { return glowPulse; }
     bool isDragging() const noexcept { return dragging; }
 
 private:
-    juce::Slider slider;
+    LayerCache layer { *this };
+    RotarySlider slider;
     juce::String label;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
     bool dragging = false;

@@ -1,6 +1,7 @@
 #include "kit/kast/LookAndFeel.h"
 
 #include "kit/kast/DrawingHelpers.h"
+#include "kit/kast/LayerCache.h"
 #include "kit/kast/ThemeFonts.h"
 #include "kit/qev/ComponentProperties.h"
 
@@ -57,25 +58,46 @@ juce::uint64 LookAndFeel::glowLook (const juce::Slider& slider, double glowValue
            | (juce::uint64) 1 << 48;
 }
 
+namespace
+{
+// Where the parts of a knob sit, and the state they are drawn in.
+struct Rotary
+{
+    Rotary (int x, int y, int width, int height, float position, float start, float end, juce::Slider& slider)
+    {
+        const auto wb = (float) juce::jmax (width - 16, 0);
+        const auto hb = (float) juce::jmax (height - 16, 0);
+        size = juce::jmin (wb, hb);
+        cx = (float) x + 8.0f + wb / 2.0f;
+        cy = (float) y + 8.0f + hb / 2.0f;
+        aw = juce::jmax (0.05f * size, 2.5f);
+        gap1 = juce::jmax (0.05f * size, 2.5f);
+        gap2 = juce::jmax (0.03f * size, 1.5f);
+        t = size / 2.0f - gap1 - gap2 - aw / 2.0f;
+        b = t - aw / 2.0f - 1.5f;
+        p = start + position * (end - start);
+        enabled = slider.isEnabled();
+        hot = slider.isMouseOverOrDragging();
+    }
+
+    float size, cx, cy, aw, gap1, gap2, t, b, p;
+    bool enabled, hot;
+};
+} // namespace
+
 void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
                                     float start, float end, juce::Slider& slider)
 {
-    const auto wb = (float) juce::jmax (width - 16, 0);
-    const auto hb = (float) juce::jmax (height - 16, 0);
-    const auto size = juce::jmin (wb, hb);
-    const auto cx = (float) x + 8.0f + wb / 2.0f;
-    const auto cy = (float) y + 8.0f + hb / 2.0f;
-    const auto aw = juce::jmax (0.05f * size, 2.5f);
-    const auto gap1 = juce::jmax (0.05f * size, 2.5f);
-    const auto gap2 = juce::jmax (0.03f * size, 1.5f);
-    const auto t = size / 2.0f - gap1 - gap2 - aw / 2.0f;
-    const auto b = t - aw / 2.0f - 1.5f;
-    const auto p = start + position * (end - start);
+    drawRotaryBody (g, x, y, width, height, position, start, end, slider);
+    drawRotaryTop (g, x, y, width, height, position, start, end, slider);
+}
 
-    const bool enabled = slider.isEnabled();
-    const bool hot = slider.isMouseOverOrDragging();
-    const auto tickColour = juce::Colour (enabled ? colours::tick : colours::knobTrack);
-    const auto arcColour = qev::arcColourOf (slider, juce::Colour (colours::accent));
+void LookAndFeel::drawRotaryBody (juce::Graphics& g, int x, int y, int width, int height, float position,
+                                  float start, float end, juce::Slider& slider)
+{
+    const Rotary k (x, y, width, height, position, start, end, slider);
+    const auto cx = k.cx, cy = k.cy, aw = k.aw, t = k.t, b = k.b, p = k.p;
+    const bool enabled = k.enabled, hot = k.hot;
 
     // Body with its soft shadow.
     drawCachedShadow (g, juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 0x8c), juce::roundToInt (0.45f * b), {}),
@@ -103,53 +125,125 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
     g.setColour (enabled ? juce::Colour (colours::lightText).withAlpha ((juce::uint8) 0xeb) : juce::Colour (colours::disabled));
     g.drawLine (juce::Line<float> (onCircle (cx, cy, 0.52f * b, p), onCircle (cx, cy, 0.86f * b, p)), juce::jmax (0.09f * b, 1.5f));
 
-    // Track, glow, ticks and value arc.
+    // Track.
     const juce::PathStrokeType arcStroke (aw, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
     g.setColour (juce::Colour (colours::knobTrack));
     g.strokePath (arcPath (cx, cy, t, start, end), arcStroke);
+}
 
+float LookAndFeel::rotaryGlowOf (juce::Slider& slider)
+{
+    return slider.isEnabled() ? juce::jlimit (0.0f, 1.0f, (float) qev::props::getDouble (slider, qev::props::glow)) : 0.0f;
+}
+
+void LookAndFeel::drawRotaryTop (juce::Graphics& g, int x, int y, int width, int height, float position,
+                                 float start, float end, juce::Slider& slider, RotaryTopPaths* paths)
+{
+    const Rotary k (x, y, width, height, position, start, end, slider);
+    const auto cx = k.cx, cy = k.cy, aw = k.aw, gap1 = k.gap1, gap2 = k.gap2, t = k.t, p = k.p, size = k.size;
+    const bool enabled = k.enabled;
+    const auto tickColour = juce::Colour (enabled ? colours::tick : colours::knobTrack);
+    const auto arcColour = qev::arcColourOf (slider, juce::Colour (colours::accent));
+    const juce::PathStrokeType arcStroke (aw, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+
+    // Glow, ticks and value arc.
     const auto minimum = slider.getMinimum(), maximum = slider.getMaximum();
     auto originValue = minimum;
     if (qev::props::getBool (slider, qev::props::bipolar))
         originValue = juce::jlimit (minimum, maximum, 0.0);
     const auto o = start + (float) slider.valueToProportionOfLength (originValue) * (end - start);
 
-    const auto glow = enabled ? juce::jlimit (0.0f, 1.0f, (float) qev::props::getDouble (slider, qev::props::glow)) : 0.0f;
+    const auto glow = rotaryGlowOf (slider);
     const auto a0 = juce::jmin (p, o), a1 = juce::jmax (p, o);
     const bool hasArc = std::abs (p - o) > 0.001f;
+    const int ticks = size >= 60.0f ? 21 : 15;
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    // The same paths as drawn below, built again only when the geometry or
+    // the value changed.
+    if (paths != nullptr)
+    {
+        LayerCache::Key key;
+        key.add (cx).add (cy).add (aw).add (gap1).add (gap2).add (t).add (p).add (a0).add (a1).add (start).add (end).add (scale);
+        if (! paths->valid || paths->key != key.value)
+        {
+            paths->glowShape.clear();
+            if (hasArc)
+                juce::PathStrokeType (1.3f * aw, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+                    .createStrokedPath (paths->glowShape, arcPath (cx, cy, t, a0, a1));
+            else
+                paths->glowShape = circle (onCircle (cx, cy, t, p), 2.0f * aw);
+            paths->glowShapeHash = ShadowCache::hashOf (paths->glowShape);
+
+            for (int i = 0; i < ticks; ++i)
+            {
+                const auto angle = start + (float) i * (end - start) / (float) (ticks - 1);
+                const auto from = t + aw / 2.0f + gap2;
+                paths->ticks[i].clear();
+                paths->ticks[i].addLineSegment (juce::Line<float> (onCircle (cx, cy, from, angle), onCircle (cx, cy, from + gap1, angle)), 1.2f);
+            }
+
+            paths->arc.clear();
+            if (hasArc)
+                arcStroke.createStrokedPath (paths->arc, arcPath (cx, cy, t, a0, a1), {}, scale);
+            else
+                paths->arc = circle (onCircle (cx, cy, t, p), aw);
+
+            paths->key = key.value;
+            paths->valid = true;
+        }
+    }
 
     if (glow > 0.01f)
     {
-        juce::Path shape;
-        if (hasArc)
-            juce::PathStrokeType (1.3f * aw, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
-                .createStrokedPath (shape, arcPath (cx, cy, t, a0, a1));
-        else
-            shape = circle (onCircle (cx, cy, t, p), 2.0f * aw);
+        juce::Path made;
+        if (paths == nullptr)
+        {
+            if (hasArc)
+                juce::PathStrokeType (1.3f * aw, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+                    .createStrokedPath (made, arcPath (cx, cy, t, a0, a1));
+            else
+                made = circle (onCircle (cx, cy, t, p), 2.0f * aw);
+        }
+        const auto& shape = paths != nullptr ? paths->glowShape : made;
+        const auto hash = paths != nullptr ? paths->glowShapeHash : ShadowCache::hashOf (made);
 
-        drawCachedShadow (g, juce::DropShadow (arcColour.withAlpha (0.6f * glow), juce::roundToInt (4.0f * aw), {}), shape);
-        drawCachedShadow (g, juce::DropShadow (arcColour.withAlpha (glow), juce::roundToInt (2.0f * aw), {}), shape);
+        auto cache = ShadowCache::shared();
+        cache->draw (g, juce::DropShadow (arcColour.withAlpha (0.6f * glow), juce::roundToInt (4.0f * aw), {}), shape, hash);
+        cache->draw (g, juce::DropShadow (arcColour.withAlpha (glow), juce::roundToInt (2.0f * aw), {}), shape, hash);
     }
 
-    const int ticks = size >= 60.0f ? 21 : 15;
     for (int i = 0; i < ticks; ++i)
     {
         const auto angle = start + (float) i * (end - start) / (float) (ticks - 1);
         const bool lit = enabled && angle >= a0 - 0.01f && angle <= a1 + 0.01f;
-        const auto from = t + aw / 2.0f + gap2;
         g.setColour (lit ? juce::Colours::white.withAlpha ((juce::uint8) 0xe6) : tickColour);
-        g.drawLine (juce::Line<float> (onCircle (cx, cy, from, angle), onCircle (cx, cy, from + gap1, angle)), 1.2f);
+        if (paths != nullptr)
+        {
+            g.fillPath (paths->ticks[i]);
+        }
+        else
+        {
+            const auto from = t + aw / 2.0f + gap2;
+            g.drawLine (juce::Line<float> (onCircle (cx, cy, from, angle), onCircle (cx, cy, from + gap1, angle)), 1.2f);
+        }
     }
 
     if (hasArc)
     {
         g.setColour (enabled ? arcColour.brighter (0.25f * glow) : juce::Colour (colours::disabled));
-        g.strokePath (arcPath (cx, cy, t, a0, a1), arcStroke);
+        if (paths != nullptr)
+            g.fillPath (paths->arc);
+        else
+            g.strokePath (arcPath (cx, cy, t, a0, a1), arcStroke);
     }
     else if (glow > 0.01f)
     {
         g.setColour (arcColour.withAlpha (glow));
-        g.fillPath (circle (onCircle (cx, cy, t, p), aw));
+        if (paths != nullptr)
+            g.fillPath (paths->arc);
+        else
+            g.fillPath (circle (onCircle (cx, cy, t, p), aw));
     }
 }
 

@@ -66,6 +66,27 @@ public:
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
 
+    // The two halves of drawRotarySlider: the body, its pointer and the
+    // track, which change only with the value, the hover and the enabled
+    // state; then the glow, the ticks and the value arc above them.
+    void drawRotaryBody (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
+                         float rotaryStartAngle, float rotaryEndAngle, juce::Slider&);
+    // The paths drawRotaryTop builds, kept by a knob that paints its top
+    // often: they change only with its size and value.
+    struct RotaryTopPaths
+    {
+        juce::uint64 key = 0;
+        bool valid = false;
+        juce::Path glowShape;
+        juce::uint64 glowShapeHash = 0;
+        juce::Path ticks[21];
+        juce::Path arc;
+    };
+    void drawRotaryTop (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
+                        float rotaryStartAngle, float rotaryEndAngle, juce::Slider&, RotaryTopPaths* paths = nullptr);
+    // The glow a knob is drawn with, 0 to 1 (0 while disabled).
+    static float rotaryGlowOf (juce::Slider&);
+
 private:
     std::shared_ptr<ShadowCache> shadowCache;
 

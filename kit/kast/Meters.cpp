@@ -177,9 +177,67 @@ juce::Colour Meter::segmentColour (int j, int count) const
 
 void Meter::paint (juce::Graphics& g)
 {
-    const auto w = getWidth(), h = getHeight();
-    const auto geometry = getGeometry();
+    litLayer.follow (layer);
+    const bool split = segmentsInLayer();
+    const bool cached = layer.paint (g);
 
+    g.setFont (ThemeFonts::monoFont (11.0f, false));
+    g.setColour (getNumberColour());
+    g.drawText (getNumberText(), getGeometry().number, juce::Justification::centredBottom, false);
+
+    if (! split)
+    {
+        paintSegments (g, 0);
+        paintScale (g);
+        return;
+    }
+
+    const auto geometry = getGeometry();
+    const auto count = geometry.count;
+    const auto pitch = geometry.t / (float) count;
+    const auto segH = juce::jmax (pitch - 2.0f, 2.0f);
+    const auto barW = channels == 2 ? 9 : 14;
+    auto remaining = geometry.barsWidth;
+    auto x = geometry.x0;
+    for (int bar = 0; bar < channels; ++bar)
+    {
+        const auto bw = juce::jmin (remaining, barW);
+        remaining -= bw;
+        for (int j = 0; j < count; ++j)
+        {
+            if (levels[bar] < segmentThreshold (j, count))
+                continue;
+            const auto slotTop = kind == reduction ? (float) j * pitch : geometry.t - (float) (j + 1) * pitch;
+            const auto top = (int) std::floor (slotTop + 1.0f), bottom = (int) std::ceil (slotTop + 1.0f + segH);
+            if (! cached || ! litLayer.paintArea (g, { x, top, bw, bottom - top }))
+            {
+                g.setColour (segmentColour (j, count));
+                g.fillRoundedRectangle ((float) x, slotTop + 1.0f, (float) bw, segH, 0.6f);
+            }
+        }
+        const auto gap = juce::jmin (remaining, 3);
+        remaining -= gap;
+        x += bw + gap;
+    }
+}
+
+bool Meter::segmentsInLayer() const
+{
+    const auto geometry = getGeometry();
+    return layer.isAttached() && geometry.t >= 64.0f;
+}
+
+juce::uint64 Meter::getLayerKey()
+{
+    LayerCache::Key key;
+    return key.add (caption).add (segmentsInLayer()).add (limitLevel).value;
+}
+
+void Meter::paintLayer (juce::Graphics& g) { paintStatic (g, false); }
+
+void Meter::paintStatic (juce::Graphics& g, bool lit)
+{
+    const auto w = getWidth(), h = getHeight();
     if (caption.isNotEmpty())
     {
         const auto ch = juce::jmin (h, 14);
@@ -188,22 +246,26 @@ void Meter::paint (juce::Graphics& g)
         g.drawText (caption, juce::Rectangle<int> (0, h - ch, w, ch), juce::Justification::centred, false);
     }
 
-    g.setFont (ThemeFonts::monoFont (11.0f, false));
-    g.setColour (getNumberColour());
-    g.drawText (getNumberText(), geometry.number, juce::Justification::centredBottom, false);
+    // The segments and the scale share no pixel with the number, which is
+    // drawn live after them.
+    if (segmentsInLayer())
+    {
+        paintSegments (g, lit ? 2 : 1);
+        paintScale (g);
+    }
+}
 
+void Meter::paintSegments (juce::Graphics& g, int litMode) const
+{
+    const auto geometry = getGeometry();
     const auto t = geometry.t;
     const auto barW = channels == 2 ? 9 : 14;
-    const auto x0 = geometry.x0;
-    const auto s = geometry.s;
-    const auto barsWidth = geometry.barsWidth;
-
     const auto count = geometry.count;
     const auto pitch = t / (float) count;
     const auto segH = juce::jmax (pitch - 2.0f, 2.0f);
 
-    auto remaining = barsWidth;
-    auto x = x0;
+    auto remaining = geometry.barsWidth;
+    auto x = geometry.x0;
 
     for (int bar = 0; bar < channels; ++bar)
     {
@@ -213,7 +275,7 @@ void Meter::paint (juce::Graphics& g)
         for (int j = 0; j < count; ++j)
         {
             const auto slotTop = kind == reduction ? (float) j * pitch : t - (float) (j + 1) * pitch;
-            const bool lit = levels[bar] >= segmentThreshold (j, count);
+            const bool lit = litMode == 2 || (litMode == 0 && levels[bar] >= segmentThreshold (j, count));
             g.setColour (lit ? segmentColour (j, count) : juce::Colour (unlit));
             g.fillRoundedRectangle ((float) x, slotTop + 1.0f, (float) bw, segH, 0.6f);
         }
@@ -222,7 +284,12 @@ void Meter::paint (juce::Graphics& g)
         remaining -= gap;
         x += bw + gap;
     }
+}
 
+void Meter::paintScale (juce::Graphics& g) const
+{
+    const auto geometry = getGeometry();
+    const auto t = geometry.t;
     g.setColour (juce::Colour (dim));
     g.setFont (ThemeFonts::monoFont (8.5f, false));
     const int levelMarks[] { 0, 4, 8, 12, 15 }, reductionMarks[] { 1, 5, 9, 12, 15 };
@@ -233,7 +300,8 @@ void Meter::paint (juce::Graphics& g)
         const auto value = kind == reduction ? reductionScale[k] : levelScale[k];
         const auto c = ((float) k + 0.5f) * t / 16.0f;
         const auto y = kind == reduction ? c - 5.0f : t - c - 5.0f;
-        g.drawText (juce::String (juce::roundToInt (value)), juce::Rectangle<float> ((float) (x0 + barsWidth + 2), y, (float) s, 10.0f),
+        g.drawText (juce::String (juce::roundToInt (value)),
+                    juce::Rectangle<float> ((float) (geometry.x0 + geometry.barsWidth + 2), y, (float) geometry.s, 10.0f),
                     juce::Justification::centredLeft, false);
     }
 }
@@ -282,7 +350,15 @@ void MeterBox::resized()
     }
 }
 
-void MeterBox::paint (juce::Graphics& g)
+void MeterBox::paint (juce::Graphics& g) { layer.paint (g); }
+
+juce::uint64 MeterBox::getLayerKey()
+{
+    LayerCache::Key key;
+    return key.add (caption).add (lightLabel).add (lightState).value;
+}
+
+void MeterBox::paintLayer (juce::Graphics& g)
 {
     const auto w = getWidth(), h = getHeight();
     drawBoxFrame (g, getLocalBounds().toFloat());

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "kit/kast/LayerCache.h"
+
 #include <utility>
 #include <vector>
 
@@ -10,7 +12,8 @@ namespace kast
 // A segmented bar meter: level (linear gain in, shown in dB) or gain
 // reduction (dB in, positive = reduction), with its own ballistics and a
 // held peak number.
-class Meter : public juce::Component
+class Meter : public juce::Component,
+              public LayerCache::Owner
 {
 public:
     enum Kind
@@ -27,6 +30,9 @@ public:
     void setLimitLevel (float dB);
 
     void paint (juce::Graphics&) override;
+    LayerCache& getLayerCache() noexcept override { return layer; }
+    juce::uint64 getLayerKey() override;
+    void paintLayer (juce::Graphics&) override;
 
     float getLevel (int bar) const noexcept { return levels[bar]; }
     float getShownValue() const noexcept { return shownValue; }
@@ -53,7 +59,17 @@ private:
     int litSegments (int bar, int count) const;
     // Repaints the meter when its bars or its number draw differently.
     void repaintChanges();
+    // Whether the layers hold the segments (all unlit in the first, all lit
+    // in the second) and the scale, so that a paint only copies the lit
+    // segments' rows from the second: while cached, and where no two
+    // segments share a row of pixels.
+    bool segmentsInLayer() const;
+    void paintSegments (juce::Graphics&, int litMode) const; // 0 as levels say, 1 all unlit, 2 all lit
+    void paintScale (juce::Graphics&) const;
+    void paintStatic (juce::Graphics&, bool lit);
 
+    LayerCache layer { *this };
+    LayerCache litLayer { *this, [this] (juce::Graphics& g) { paintStatic (g, true); } };
     int kind;
     int channels;
     juce::String caption;
@@ -71,7 +87,8 @@ private:
 };
 
 // A captioned inset box holding meters, with an optional warning light.
-class MeterBox : public juce::Component
+class MeterBox : public juce::Component,
+                 public LayerCache::Owner
 {
 public:
     MeterBox (const juce::String& caption, std::vector<Meter*> meters);
@@ -83,8 +100,12 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    LayerCache& getLayerCache() noexcept override { return layer; }
+    juce::uint64 getLayerKey() override;
+    void paintLayer (juce::Graphics&) override;
 
 private:
+    LayerCache layer { *this };
     juce::String caption;
     std::vector<Meter*> meters;
     juce::String lightLabel;

@@ -32,13 +32,9 @@ juce::uint32 bitsOf (float f)
     return u;
 }
 
-juce::uint64 keyFor (juce::Rectangle<int> area, const juce::DropShadow& shadow, const juce::Path& path)
+juce::uint64 pathHashOf (const juce::Path& path)
 {
     auto k = fnvBasis;
-    for (auto v : { area.getX(), area.getY(), area.getWidth(), area.getHeight(), shadow.radius, shadow.offset.x, shadow.offset.y })
-        fold (k, v);
-
-    fold (k, juce::NativeImageType().getTypeID());
     k = (k ^ (path.isUsingNonZeroWinding() ? 1u : 0u)) * mixPrime;
 
     juce::uint32 words[6] {};
@@ -84,6 +80,18 @@ juce::uint64 keyFor (juce::Rectangle<int> area, const juce::DropShadow& shadow, 
             fold (k, w);
     }
 
+    return k;
+}
+
+juce::uint64 keyFor (juce::Rectangle<int> area, const juce::DropShadow& shadow, juce::uint64 pathHash)
+{
+    auto k = fnvBasis;
+    for (auto v : { area.getX(), area.getY(), area.getWidth(), area.getHeight(), shadow.radius, shadow.offset.x, shadow.offset.y })
+        fold (k, v);
+
+    fold (k, juce::NativeImageType().getTypeID());
+    fold (k, (juce::uint32) (pathHash & 0xffffffffu));
+    fold (k, (juce::uint32) (pathHash >> 32));
     return k;
 }
 
@@ -160,7 +168,14 @@ void ShadowCache::blurSingleChannel (juce::Image& image, int radius)
             blurTriplets (data.getPixelPointer (x, 0), h, data.lineStride);
 }
 
+juce::uint64 ShadowCache::hashOf (const juce::Path& path) { return pathHashOf (path); }
+
 void ShadowCache::draw (juce::Graphics& g, const juce::DropShadow& shadow, const juce::Path& path)
+{
+    draw (g, shadow, path, pathHashOf (path));
+}
+
+void ShadowCache::draw (juce::Graphics& g, const juce::DropShadow& shadow, const juce::Path& path, juce::uint64 pathHash)
 {
     const auto r = shadow.radius;
     const auto area = (path.getBounds().getSmallestIntegerContainer() + shadow.offset)
@@ -170,7 +185,7 @@ void ShadowCache::draw (juce::Graphics& g, const juce::DropShadow& shadow, const
     if (area.getWidth() < 3 || area.getHeight() < 3)
         return;
 
-    const auto key = keyFor (area, shadow, path);
+    const auto key = keyFor (area, shadow, pathHash);
     ++tick;
 
     auto found = entries.find (key);

@@ -20,6 +20,12 @@ public:
     static std::shared_ptr<ShadowCache> shared();
 
     void draw (juce::Graphics& g, const juce::DropShadow& shadow, const juce::Path& path);
+    // The same with the path's hashOf worked out beforehand, for a path
+    // drawn again and again.
+    void draw (juce::Graphics& g, const juce::DropShadow& shadow, const juce::Path& path, juce::uint64 pathHash);
+
+    // What identifies a path's shape in the cache.
+    static juce::uint64 hashOf (const juce::Path& path);
 
     size_t size() const noexcept { return entries.size(); }
     juce::uint32 getTick() const noexcept { return tick; }

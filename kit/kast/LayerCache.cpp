@@ -1,0 +1,323 @@
+#include "kit/kast/LayerCache.h"
+
+#include <cstring>
+
+namespace kast
+{
+namespace
+{
+constexpr juce::uint64 mixPrime = 0x100000001b3ull;
+
+// A cache image seen as the part of a larger one that starts at `at`: the
+// renderer draws into it as into the whole window, with the owner at the
+// same pixel position. Gradients, glyphs and edges are computed from
+// positions in the image drawn on, so at the owner's own place in its window
+// they come out exactly as a paint of the whole window makes them. Only the
+// cache's own area (given to the renderer as its clip) is ever touched.
+class PlacedPixels : public juce::ImagePixelData
+{
+public:
+    PlacedPixels (juce::Image& target, juce::Point<int> at)
+        : juce::ImagePixelData (target.getFormat(), at.x + target.getWidth(), at.y + target.getHeight()),
+          pixels (target, juce::Image::BitmapData::readWrite),
+          origin (at)
+    {
+    }
+
+    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
+    {
+        return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (this));
+    }
+
+    juce::ImagePixelData::Ptr clone() override { return {}; }
+
+    std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
+
+    void initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y, juce::Image::BitmapData::ReadWriteMode) override
+    {
+        bitmap.data = pixels.data + (std::ptrdiff_t) (y - origin.y) * pixels.lineStride + (std::ptrdiff_t) (x - origin.x) * pixels.pixelStride;
+        bitmap.size = pixels.size;
+        bitmap.pixelFormat = pixels.pixelFormat;
+        bitmap.lineStride = pixels.lineStride;
+        bitmap.pixelStride = pixels.pixelStride;
+    }
+
+private:
+    juce::Image::BitmapData pixels;
+    juce::Point<int> origin;
+};
+
+// Where the owner's origin lies in its top-level component (the window a
+// paint of the whole editor draws on).
+juce::Point<int> placeInWindow (const juce::Component& owner)
+{
+    juce::Point<int> at;
+    for (auto* c = &owner; c->getParentComponent() != nullptr && ! c->isTransformed(); c = c->getParentComponent())
+        at += c->getPosition();
+    return at;
+}
+
+// The part of the owner that can show: its bounds within those of every
+// ancestor, in the owner's coordinates.
+juce::Rectangle<int> visibleArea (const juce::Component& owner)
+{
+    auto area = owner.getLocalBounds();
+    juce::Point<int> offset;
+    for (auto* c = &owner; c->getParentComponent() != nullptr && ! c->isTransformed(); c = c->getParentComponent())
+    {
+        offset += c->getPosition();
+        area = (area + c->getPosition()).getIntersection (c->getParentComponent()->getLocalBounds());
+    }
+    return area - offset;
+}
+
+// True when nothing scales the component on its way to the screen.
+bool drawnUnscaled (const juce::Component& c)
+{
+    for (auto* p = &c; p != nullptr; p = p->getParentComponent())
+    {
+        if (p->isTransformed())
+            return false;
+        if (auto* peer = p->getPeer(); peer != nullptr && p->isOnDesktop() && peer->getPlatformScaleFactor() != 1.0)
+            return false;
+    }
+    return juce::Desktop::getInstance().getGlobalScaleFactor() == 1.0f;
+}
+} // namespace
+
+LayerCache::Key& LayerCache::Key::add (juce::uint64 v) noexcept
+{
+    for (int i = 0; i < 8; ++i)
+        value = (value ^ ((v >> (8 * i)) & 0xffu)) * mixPrime;
+    return *this;
+}
+
+LayerCache::Key& LayerCache::Key::add (float v) noexcept
+{
+    juce::uint32 bits;
+    std::memcpy (&bits, &v, sizeof (bits));
+    return add ((juce::uint64) bits);
+}
+
+LayerCache::Key& LayerCache::Key::add (double v) noexcept
+{
+    juce::uint64 bits;
+    std::memcpy (&bits, &v, sizeof (bits));
+    return add (bits);
+}
+
+LayerCache::LayerCache (juce::Component& owner, bool root) : component (owner), isRoot (root)
+{
+    component.addComponentListener (this);
+}
+
+LayerCache::LayerCache (juce::Component& owner, std::function<void (juce::Graphics&)> paintFunction)
+    : component (owner), isRoot (false), painter (std::move (paintFunction))
+{
+    component.addComponentListener (this);
+}
+
+LayerCache::~LayerCache() { component.removeComponentListener (this); }
+
+LayerCache* LayerCache::parentLayer() const
+{
+    if (auto* owner = dynamic_cast<Owner*> (component.getParentComponent()))
+        return &owner->getLayerCache();
+    return nullptr;
+}
+
+bool LayerCache::computeAttached (bool unscaled) const
+{
+    if (component.getWidth() <= 0 || component.getHeight() <= 0 || ! unscaled)
+        return false;
+    if (isRoot)
+        return true;
+
+    auto* parent = parentLayer();
+    if (parent == nullptr || ! parent->attached)
+        return false;
+
+    // Whatever an earlier sibling or the parent's live part paints under
+    // the component is in no cache.
+    const auto bounds = component.getBounds();
+    if (parent->liveArea.intersects (bounds))
+        return false;
+    for (auto* sibling : component.getParentComponent()->getChildren())
+    {
+        if (sibling == &component)
+            break;
+        if (sibling->isVisible() && sibling->getBounds().intersects (bounds))
+            return false;
+    }
+    return true;
+}
+
+void LayerCache::refresh (bool unscaled)
+{
+    if (painter)
+        return; // a second layer follows the first
+    const bool now = computeAttached (unscaled);
+    if (now != attached)
+    {
+        attached = now;
+        component.setOpaque (now);
+        if (! now)
+            for (auto& slot : slots)
+                slot = {};
+        current = nullptr;
+        component.repaint();
+    }
+}
+
+void LayerCache::refreshBelow (juce::Component& top, bool unscaled)
+{
+    // Only layers lie under layers: a component that keeps none ends the walk.
+    auto* owner = dynamic_cast<Owner*> (&top);
+    if (owner == nullptr)
+        return;
+    owner->getLayerCache().refresh (unscaled);
+    for (auto* child : top.getChildren())
+        refreshBelow (*child, unscaled && ! child->isTransformed());
+}
+
+void LayerCache::refreshTree (juce::Component& top)
+{
+    const bool unscaled = drawnUnscaled (top);
+    if (dynamic_cast<Owner*> (&top) != nullptr)
+    {
+        refreshBelow (top, unscaled);
+        return;
+    }
+    for (auto* child : top.getChildren())
+        refreshTree (*child);
+}
+
+void LayerCache::setLiveArea (juce::Rectangle<int> area)
+{
+    if (area == liveArea)
+        return;
+    liveArea = area;
+    for (auto* child : component.getChildren())
+        refreshTree (*child);
+}
+
+void LayerCache::componentMovedOrResized (juce::Component&, bool, bool)
+{
+    // A layer that moves can come to lie over or under its siblings.
+    auto* parent = component.getParentComponent();
+    refreshTree (parent != nullptr && dynamic_cast<Owner*> (parent) != nullptr ? *parent : component);
+}
+
+void LayerCache::componentChildrenChanged (juce::Component&) { refreshTree (component); }
+void LayerCache::componentParentHierarchyChanged (juce::Component&) { refresh (drawnUnscaled (component)); }
+void LayerCache::componentVisibilityChanged (juce::Component&)
+{
+    auto* parent = component.getParentComponent();
+    refreshTree (parent != nullptr && dynamic_cast<Owner*> (parent) != nullptr ? *parent : component);
+}
+
+bool LayerCache::ensure()
+{
+    if (! attached)
+        return false;
+
+    const LayerCache* parent = nullptr;
+    if (! isRoot)
+    {
+        auto* p = parentLayer();
+        if (p == nullptr || ! p->ensure())
+            return false;
+        parent = p;
+    }
+
+    auto* owner = dynamic_cast<Owner*> (&component);
+    const auto key = owner->getLayerKey();
+    const int w = component.getWidth(), h = component.getHeight();
+    const auto position = component.getPosition();
+    const auto fits = [&] (const Slot& slot) {
+        return slot.image.isValid() && slot.image.getWidth() == w && slot.image.getHeight() == h && slot.key == key
+               && slot.parent == parent && slot.position == position
+               && (parent == nullptr || slot.parentGeneration == parent->current->generation);
+    };
+
+    ++uses;
+    for (auto& slot : slots)
+    {
+        if (fits (slot))
+        {
+            slot.lastUse = uses;
+            current = &slot;
+            return true;
+        }
+    }
+
+    auto& slot = slots[0].lastUse <= slots[1].lastUse ? slots[0] : slots[1];
+    if (slot.image.isValid() && slot.image.getWidth() == w && slot.image.getHeight() == h)
+        slot.image.clear (slot.image.getBounds());
+    else
+        slot.image = juce::Image (juce::Image::RGB, w, h, true, juce::SoftwareImageType());
+
+    {
+        const auto at = placeInWindow (component);
+        const juce::Image placed (new PlacedPixels (slot.image, at));
+        juce::LowLevelGraphicsSoftwareRenderer renderer (placed, at, juce::RectangleList<int> (visibleArea (component) + at));
+        juce::Graphics g (renderer);
+        if (parent != nullptr)
+            g.drawImageAt (parent->current->image, -position.x, -position.y);
+        if (painter)
+            painter (g);
+        else
+            owner->paintLayer (g);
+    }
+
+    slot.key = key;
+    slot.parent = parent;
+    slot.position = position;
+    slot.parentGeneration = parent != nullptr ? parent->current->generation : 0;
+    slot.generation = ++generation;
+    slot.lastUse = uses;
+    current = &slot;
+    return true;
+}
+
+void LayerCache::paintBeneath (juce::Graphics& g)
+{
+    // Only while the component is opaque but cannot draw from its cache
+    // (a context scaled where the window is not): what its parent paints.
+    auto* parent = component.getParentComponent();
+    auto* owner = dynamic_cast<Owner*> (parent);
+    if (owner == nullptr)
+        return;
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setOrigin (-component.getPosition());
+    owner->getLayerCache().paint (g);
+}
+
+bool LayerCache::paintArea (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    if (! (attached && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f && ensure()))
+        return false;
+    const auto a = area.getIntersection (current->image.getBounds());
+    if (! a.isEmpty())
+        g.drawImage (current->image, a.getX(), a.getY(), a.getWidth(), a.getHeight(), a.getX(), a.getY(), a.getWidth(), a.getHeight());
+    return true;
+}
+
+bool LayerCache::paint (juce::Graphics& g)
+{
+    if (attached && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f && ensure())
+    {
+        g.drawImageAt (current->image, 0, 0);
+        return true;
+    }
+
+    // A root's own drawing fills its area.
+    if (component.isOpaque() && ! isRoot)
+        paintBeneath (g);
+    if (painter)
+        painter (g);
+    else
+        dynamic_cast<Owner*> (&component)->paintLayer (g);
+    return false;
+}
+} // namespace kast
