@@ -35,6 +35,10 @@ class VoiceContent : public juce::Component,
                      public juce::Timer,
                      public kast::LayerCache::Owner
 {
+    // Declared before every child: the children's layers reach it while they
+    // are taken away, so it must outlive them.
+    kast::LayerCache layerCache { *this, true };
+
 public:
     using StageOrder = Tessara::StageOrder;
     // One per stage of the chain: INPUT, the movable stages, OUTPUT.
@@ -179,7 +183,6 @@ public:
     static constexpr int slideMs = 140;
 
 private:
-    kast::LayerCache layerCache { *this, true };
     int layerTicks = 0;
     // Two switch ids that are the same (neither null).
     static bool sameId (const char* a, const char* b);

@@ -19,6 +19,10 @@ class PartContent : public juce::Component,
                     public kast::LayerCache::Owner,
                     private juce::Timer
 {
+    // Declared before every child: the children's layers reach it while they
+    // are taken away, so it must outlive them.
+    kast::LayerCache layerCache { *this, true };
+
 public:
     PartContent (Tessara& processor, const k76::PartSettings& settings);
     ~PartContent() override;
@@ -61,7 +65,6 @@ public:
 private:
     void timerCallback() override;
 
-    kast::LayerCache layerCache { *this, true };
     int layerTicks = 0;
     Tessara& processor;
     const k76::PartSettings& settings;

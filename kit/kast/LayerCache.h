@@ -48,7 +48,9 @@ public:
     };
 
     // owner is the component that is also the Owner; a root's static
-    // drawing must fill its whole area with an opaque colour.
+    // drawing must fill its whole area with an opaque colour. The owner
+    // declares its layer before its child components: the layers below
+    // reach it while the children are taken away, so it outlives them.
     LayerCache (juce::Component& owner, bool isRoot = false);
     // A second layer of the same component, drawn by its own painter (with
     // the owner's key): another state of the same static drawing.
