@@ -42,6 +42,49 @@ bool RoundSlider::hitTest (int x, int y)
     return std::sqrt (dx * dx + dy * dy) <= radius;
 }
 
+void RoundSlider::paint (juce::Graphics& g)
+{
+    // Where the right neighbour is opaque, it keeps this knob's paint out of
+    // the overlap; the glow still takes its extent from the clip this knob
+    // would have had without it.
+    auto* right = next != nullptr ? next->getParentComponent() : nullptr;
+    if (right == nullptr || ! right->isOpaque() || ! next->isVisible())
+    {
+        kast::RotarySlider::paint (g);
+        return;
+    }
+    const auto overlap = getLocalBounds().getIntersection (getLocalArea (next, next->getLocalBounds()));
+    auto extent = g.getClipBounds();
+    if (! overlap.isEmpty() && extent.getRight() >= overlap.getX())
+        extent = extent.getUnion (overlap.withTop (extent.getY()).withBottom (extent.getBottom()));
+    const kast::ShadowCache::ScopedExtent glowExtent (extent);
+    kast::RotarySlider::paint (g);
+}
+
+void RoundSlider::paintOverLayer (juce::Graphics& g)
+{
+    // Only while this knob is opaque is the neighbour kept from painting
+    // under it.
+    auto* knob = getParentComponent();
+    if (previous == nullptr || knob == nullptr || ! knob->isOpaque() || ! previous->isVisible())
+        return;
+    const auto at = getLocalPoint (previous, juce::Point<int>());
+    const auto overlap = getLocalBounds().getIntersection (previous->getLocalBounds() + at);
+    if (overlap.isEmpty())
+        return;
+    // The neighbour's glow takes its extent from the clip it would have
+    // been painted through: its own bounds when the whole overlap is drawn.
+    const auto clip = g.getClipBounds();
+    const auto extent = clip.contains (overlap) ? previous->getLocalBounds() : clip.getIntersection (overlap) - at;
+    juce::Graphics::ScopedSaveState saved (g);
+    if (g.reduceClipRegion (overlap))
+    {
+        g.setOrigin (at);
+        const kast::ShadowCache::ScopedExtent glowExtent (extent);
+        previous->paintLiveTop (g);
+    }
+}
+
 //==============================================================================
 Knob::Knob (Tessara& processor, const KnobSpec& spec, juce::uint32 colour) : label (spec.label)
 {
@@ -113,6 +156,11 @@ Stage::Stage (Tessara& p, const char* titleText, juce::uint32 tileColour, const 
     for (const auto& spec : specs)
     {
         auto knob = std::make_unique<Knob> (processor, spec, colour);
+        if (! knobs.empty())
+        {
+            knob->slider.previous = &knobs.back()->slider;
+            knobs.back()->slider.next = &knob->slider;
+        }
         addAndMakeVisible (*knob);
         knobs.push_back (std::move (knob));
         meters.push_back (spec.meter);

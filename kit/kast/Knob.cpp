@@ -50,7 +50,12 @@ void RotarySlider::paintLayer (juce::Graphics& g)
 void RotarySlider::paint (juce::Graphics& g)
 {
     layer.paint (g);
+    paintOverLayer (g);
+    paintLiveTop (g);
+}
 
+void RotarySlider::paintLiveTop (juce::Graphics& g)
+{
     auto* look = dynamic_cast<LookAndFeel*> (&getLookAndFeel());
     if (look == nullptr || ! isRotary() || getTextBoxPosition() != NoTextBox || drawsWhole())
         return;
