@@ -42,6 +42,15 @@ bool RoundSlider::hitTest (int x, int y)
     return std::sqrt (dx * dx + dy * dy) <= radius;
 }
 
+juce::Rectangle<int> RoundSlider::glowRepaintArea()
+{
+    const auto area = glowArea();
+    for (auto* neighbour : { previous, next })
+        if (neighbour != nullptr && area.intersects (getLocalArea (neighbour, neighbour->getLocalBounds())))
+            return getLocalBounds();
+    return area;
+}
+
 void RoundSlider::paint (juce::Graphics& g)
 {
     // Where the right neighbour is opaque, it keeps this knob's paint out of
@@ -75,7 +84,9 @@ void RoundSlider::paintOverLayer (juce::Graphics& g)
     // The neighbour's glow takes its extent from the clip it would have
     // been painted through: its own bounds when the whole overlap is drawn.
     const auto clip = g.getClipBounds();
-    const auto extent = clip.contains (overlap) ? previous->getLocalBounds() : clip.getIntersection (overlap) - at;
+    auto extent = clip.getIntersection (overlap) - at;
+    if (clip.getX() <= overlap.getX())
+        extent = extent.withLeft (0);
     juce::Graphics::ScopedSaveState saved (g);
     if (g.reduceClipRegion (overlap))
     {
@@ -305,8 +316,12 @@ void Stage::updateGlows (const Tessara::MeterReadings& r, float dt)
             // Repainted only when the new level draws otherwise than the one drawn.
             const auto drawn = qev::props::getDouble (knob.slider, qev::props::glow);
             knob.slider.getProperties().set (qev::props::glow, knob.glow);
-            if (kast::LookAndFeel::glowLook (knob.slider, knob.glow) != kast::LookAndFeel::glowLook (knob.slider, drawn))
-                knob.slider.repaint();
+            const auto before = kast::LookAndFeel::glowLook (knob.slider, drawn);
+            const auto after = kast::LookAndFeel::glowLook (knob.slider, knob.glow);
+            // Between two glowing looks only the glow's reach changes; a knob
+            // that starts or stops glowing is drawn another way as a whole.
+            if (after != before)
+                knob.slider.repaint ((float) drawn > 0.01f && knob.glow > 0.01f ? knob.slider.glowRepaintArea() : knob.slider.getLocalBounds());
         }
     }
 }

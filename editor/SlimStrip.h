@@ -22,6 +22,9 @@ public:
     bool hitTest (int x, int y) override;
 
     void paint (juce::Graphics&) override;
+    // What a change of glow alone repaints: its glow area, or the whole
+    // knob where that reaches under a neighbour.
+    juce::Rectangle<int> glowRepaintArea();
 
     // The knob's neighbours: the left one's face reaches under this one,
     // this one's under the right one.

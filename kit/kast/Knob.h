@@ -24,6 +24,9 @@ public:
     // What is drawn live above the layer: the glow, the ticks and the arc
     // while the knob glows, else nothing.
     void paintLiveTop (juce::Graphics&);
+    // Where a change of glow alone changes the picture: the glow's reach
+    // around its shape as last drawn, else the whole slider.
+    juce::Rectangle<int> glowArea();
 
     LayerCache& getLayerCache() noexcept override { return layer; }
     juce::uint64 getLayerKey() override;

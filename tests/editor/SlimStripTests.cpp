@@ -540,3 +540,37 @@ TEST (SlimStrip, OverlappingKnobsCachedPaintTheSamePixelsAsPaintingDirectly)
         EXPECT_TRUE (kittest::sameImages (a, b)) << c.what;
     }
 }
+
+// A change of glow alone is drawn within the slider's glow area: painting
+// only there over the earlier picture gives what a whole paint gives.
+TEST (SlimStrip, AGlowChangeRepaintsOnlyWhereItDraws)
+{
+    LayeredStrip cached (true), direct (false);
+    const auto setGlows = [] (LayeredStrip& rig, double glow) {
+        int i = 0;
+        for (auto* k : rig.knobs())
+        {
+            k->slider.setValue (k->slider.proportionOfLengthToValue (0.15 * (i % 7)), juce::sendNotificationSync);
+            k->slider.getProperties().set (qev::props::glow, i % 3 == 0 ? 0.0 : glow * (double) (i + 1) / 17.0);
+            ++i;
+        }
+    };
+    setGlows (cached, 0.6);
+    auto picture = kittest::snapshot (cached.root);
+    setGlows (cached, 0.9);
+    setGlows (direct, 0.9);
+    int smaller = 0;
+    {
+        juce::Graphics g (picture);
+        for (auto* k : cached.knobs())
+        {
+            const auto area = cached.root.getLocalArea (&k->slider, k->slider.glowRepaintArea());
+            smaller += area.getWidth() * area.getHeight() < 60 * 60 ? 1 : 0;
+            juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (area);
+            cached.root.paintEntireComponent (g, false);
+        }
+    }
+    EXPECT_TRUE (kittest::sameImages (picture, kittest::snapshot (direct.root)));
+    EXPECT_GT (smaller, 0);
+}
