@@ -42,6 +42,60 @@ bool RoundSlider::hitTest (int x, int y)
     return std::sqrt (dx * dx + dy * dy) <= radius;
 }
 
+juce::Rectangle<int> RoundSlider::glowRepaintArea()
+{
+    const auto area = glowArea();
+    for (auto* neighbour : { previous, next })
+        if (neighbour != nullptr && area.intersects (getLocalArea (neighbour, neighbour->getLocalBounds())))
+            return getLocalBounds();
+    return area;
+}
+
+void RoundSlider::paint (juce::Graphics& g)
+{
+    // Where the right neighbour is opaque, it keeps this knob's paint out of
+    // the overlap; the glow still takes its extent from the clip this knob
+    // would have had without it.
+    auto* right = next != nullptr ? next->getParentComponent() : nullptr;
+    if (right == nullptr || ! right->isOpaque() || ! next->isVisible())
+    {
+        kast::RotarySlider::paint (g);
+        return;
+    }
+    const auto overlap = getLocalBounds().getIntersection (getLocalArea (next, next->getLocalBounds()));
+    auto extent = g.getClipBounds();
+    if (! overlap.isEmpty() && extent.getRight() >= overlap.getX())
+        extent = extent.getUnion (overlap.withTop (extent.getY()).withBottom (extent.getBottom()));
+    const kast::ShadowCache::ScopedExtent glowExtent (extent);
+    kast::RotarySlider::paint (g);
+}
+
+void RoundSlider::paintOverLayer (juce::Graphics& g)
+{
+    // Only while this knob is opaque is the neighbour kept from painting
+    // under it.
+    auto* knob = getParentComponent();
+    if (previous == nullptr || knob == nullptr || ! knob->isOpaque() || ! previous->isVisible())
+        return;
+    const auto at = getLocalPoint (previous, juce::Point<int>());
+    const auto overlap = getLocalBounds().getIntersection (previous->getLocalBounds() + at);
+    if (overlap.isEmpty())
+        return;
+    // The neighbour's glow takes its extent from the clip it would have
+    // been painted through: its own bounds when the whole overlap is drawn.
+    const auto clip = g.getClipBounds();
+    auto extent = clip.getIntersection (overlap) - at;
+    if (clip.getX() <= overlap.getX())
+        extent = extent.withLeft (0);
+    juce::Graphics::ScopedSaveState saved (g);
+    if (g.reduceClipRegion (overlap))
+    {
+        g.setOrigin (at);
+        const kast::ShadowCache::ScopedExtent glowExtent (extent);
+        previous->paintLiveTop (g);
+    }
+}
+
 //==============================================================================
 Knob::Knob (Tessara& processor, const KnobSpec& spec, juce::uint32 colour) : label (spec.label)
 {
@@ -113,6 +167,11 @@ Stage::Stage (Tessara& p, const char* titleText, juce::uint32 tileColour, const 
     for (const auto& spec : specs)
     {
         auto knob = std::make_unique<Knob> (processor, spec, colour);
+        if (! knobs.empty())
+        {
+            knob->slider.previous = &knobs.back()->slider;
+            knobs.back()->slider.next = &knob->slider;
+        }
         addAndMakeVisible (*knob);
         knobs.push_back (std::move (knob));
         meters.push_back (spec.meter);
@@ -257,8 +316,12 @@ void Stage::updateGlows (const Tessara::MeterReadings& r, float dt)
             // Repainted only when the new level draws otherwise than the one drawn.
             const auto drawn = qev::props::getDouble (knob.slider, qev::props::glow);
             knob.slider.getProperties().set (qev::props::glow, knob.glow);
-            if (kast::LookAndFeel::glowLook (knob.slider, knob.glow) != kast::LookAndFeel::glowLook (knob.slider, drawn))
-                knob.slider.repaint();
+            const auto before = kast::LookAndFeel::glowLook (knob.slider, drawn);
+            const auto after = kast::LookAndFeel::glowLook (knob.slider, knob.glow);
+            // Between two glowing looks only the glow's reach changes; a knob
+            // that starts or stops glowing is drawn another way as a whole.
+            if (after != before)
+                knob.slider.repaint ((float) drawn > 0.01f && knob.glow > 0.01f ? knob.slider.glowRepaintArea() : knob.slider.getLocalBounds());
         }
     }
 }

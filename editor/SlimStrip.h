@@ -20,6 +20,20 @@ class RoundSlider : public kast::RotarySlider
 {
 public:
     bool hitTest (int x, int y) override;
+
+    void paint (juce::Graphics&) override;
+    // What a change of glow alone repaints: its glow area, or the whole
+    // knob where that reaches under a neighbour.
+    juce::Rectangle<int> glowRepaintArea();
+
+    // The knob's neighbours: the left one's face reaches under this one,
+    // this one's under the right one.
+    RoundSlider* previous = nullptr;
+    RoundSlider* next = nullptr;
+
+protected:
+    // Where the knob covers its neighbour, what the neighbour draws live.
+    void paintOverLayer (juce::Graphics&) override;
 };
 
 // One knob of a tile: which parameter, its caption, whether its arc starts
@@ -44,6 +58,8 @@ public:
     kast::LayerCache& getLayerCache() noexcept override { return layer; }
     juce::uint64 getLayerKey() override;
     void paintLayer (juce::Graphics&) override;
+    // The neighbour's live top in the overlap is drawn by this knob's slider.
+    bool coversEarlierSiblings() override { return true; }
 
     // Enables or disables the slider when its state differs.
     void setActive (bool active);

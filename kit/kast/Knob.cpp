@@ -50,7 +50,25 @@ void RotarySlider::paintLayer (juce::Graphics& g)
 void RotarySlider::paint (juce::Graphics& g)
 {
     layer.paint (g);
+    paintOverLayer (g);
+    paintLiveTop (g);
+}
 
+juce::Rectangle<int> RotarySlider::glowArea()
+{
+    auto* look = dynamic_cast<LookAndFeel*> (&getLookAndFeel());
+    if (look == nullptr || ! topPaths.valid || topPaths.glowShape.isEmpty())
+        return getLocalBounds();
+    // The wider of the two glows, as the shadow cache lays out its mask,
+    // with a margin where the edges of the clip touch no changed pixel.
+    const auto r = look->getSliderLayout (*this).sliderBounds;
+    const auto size = (float) juce::jmin (juce::jmax (r.getWidth() - 16, 0), juce::jmax (r.getHeight() - 16, 0));
+    const auto radius = juce::roundToInt (4.0f * juce::jmax (0.05f * size, 2.5f));
+    return topPaths.glowShape.getBounds().getSmallestIntegerContainer().expanded (radius + 3).getIntersection (getLocalBounds());
+}
+
+void RotarySlider::paintLiveTop (juce::Graphics& g)
+{
     auto* look = dynamic_cast<LookAndFeel*> (&getLookAndFeel());
     if (look == nullptr || ! isRotary() || getTextBoxPosition() != NoTextBox || drawsWhole())
         return;

@@ -21,10 +21,20 @@ public:
     RotarySlider (SliderStyle style, TextEntryBoxPosition textBoxPosition);
 
     void paint (juce::Graphics&) override;
+    // What is drawn live above the layer: the glow, the ticks and the arc
+    // while the knob glows, else nothing.
+    void paintLiveTop (juce::Graphics&);
+    // Where a change of glow alone changes the picture: the glow's reach
+    // around its shape as last drawn, else the whole slider.
+    juce::Rectangle<int> glowArea();
 
     LayerCache& getLayerCache() noexcept override { return layer; }
     juce::uint64 getLayerKey() override;
     void paintLayer (juce::Graphics&) override;
+
+protected:
+    // Drawn between the layer and the live top.
+    virtual void paintOverLayer (juce::Graphics&) {}
 
 private:
     // Which part the layer holds: the whole knob while it does not glow,

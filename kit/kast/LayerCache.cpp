@@ -142,14 +142,66 @@ bool LayerCache::computeAttached (bool unscaled) const
     const auto bounds = component.getBounds();
     if (parent->liveArea.intersects (bounds))
         return false;
+    auto* owner = dynamic_cast<Owner*> (&component);
+    const bool covers = owner != nullptr && owner->coversEarlierSiblings();
     for (auto* sibling : component.getParentComponent()->getChildren())
     {
         if (sibling == &component)
             break;
         if (sibling->isVisible() && sibling->getBounds().intersects (bounds))
-            return false;
+        {
+            auto* under = dynamic_cast<Owner*> (sibling);
+            if (! covers || under == nullptr || sibling->isTransformed() || ! under->getLayerCache().attached)
+                return false;
+        }
     }
     return true;
+}
+
+void LayerCache::forEachUnderlay (const std::function<void (juce::Component&, LayerCache&)>& visit) const
+{
+    auto* owner = dynamic_cast<Owner*> (&component);
+    auto* parent = component.getParentComponent();
+    if (owner == nullptr || parent == nullptr || ! owner->coversEarlierSiblings())
+        return;
+    const auto bounds = component.getBounds();
+    for (auto* sibling : parent->getChildren())
+    {
+        if (sibling == &component)
+            break;
+        if (sibling->isVisible() && sibling->getBounds().intersects (bounds))
+            if (auto* under = dynamic_cast<Owner*> (sibling))
+                visit (*sibling, under->getLayerCache());
+    }
+}
+
+bool LayerCache::stampComposite (juce::uint64& stamp)
+{
+    if (! ensure())
+        return false;
+    Key key;
+    key.value = stamp;
+    stamp = key.add ((juce::uint64) reinterpret_cast<std::uintptr_t> (this)).add ((juce::uint64) current->generation).value;
+    for (auto* child : component.getChildren())
+        if (auto* owner = dynamic_cast<Owner*> (child); owner != nullptr && child->isVisible() && owner->getLayerCache().attached)
+            if (! owner->getLayerCache().stampComposite (stamp))
+                return false;
+    return true;
+}
+
+void LayerCache::paintComposite (juce::Graphics& g)
+{
+    g.drawImageAt (current->image, 0, 0);
+    for (auto* child : component.getChildren())
+    {
+        if (auto* owner = dynamic_cast<Owner*> (child); owner != nullptr && child->isVisible() && owner->getLayerCache().attached)
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (child->getBounds());
+            g.setOrigin (child->getPosition());
+            owner->getLayerCache().paintComposite (g);
+        }
+    }
 }
 
 void LayerCache::refresh (bool unscaled)
@@ -230,13 +282,22 @@ bool LayerCache::ensure()
         parent = p;
     }
 
+    // What the earlier siblings it covers keep in their caches.
+    juce::uint64 underlay = 0;
+    bool underlaysReady = true;
+    forEachUnderlay ([&] (juce::Component&, LayerCache& under) {
+        underlaysReady = underlaysReady && under.attached && under.stampComposite (underlay);
+    });
+    if (! underlaysReady)
+        return false;
+
     auto* owner = dynamic_cast<Owner*> (&component);
     const auto key = owner->getLayerKey();
     const int w = component.getWidth(), h = component.getHeight();
     const auto position = component.getPosition();
     const auto fits = [&] (const Slot& slot) {
         return slot.image.isValid() && slot.image.getWidth() == w && slot.image.getHeight() == h && slot.key == key
-               && slot.parent == parent && slot.position == position
+               && slot.parent == parent && slot.position == position && slot.underlay == underlay
                && (parent == nullptr || slot.parentGeneration == parent->current->generation);
     };
 
@@ -264,6 +325,12 @@ bool LayerCache::ensure()
         juce::Graphics g (renderer);
         if (parent != nullptr)
             g.drawImageAt (parent->current->image, -position.x, -position.y);
+        forEachUnderlay ([&] (juce::Component& sibling, LayerCache& under) {
+            juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (sibling.getBounds() - position);
+            g.setOrigin (sibling.getPosition() - position);
+            under.paintComposite (g);
+        });
         if (painter)
             painter (g);
         else
@@ -271,6 +338,7 @@ bool LayerCache::ensure()
     }
 
     slot.key = key;
+    slot.underlay = underlay;
     slot.parent = parent;
     slot.position = position;
     slot.parentGeneration = parent != nullptr ? parent->current->generation : 0;

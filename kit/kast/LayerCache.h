@@ -32,6 +32,11 @@ public:
         virtual LayerCache& getLayerCache() noexcept = 0;
         virtual juce::uint64 getLayerKey() { return 0; }
         virtual void paintLayer (juce::Graphics&) = 0;
+        // True when the owner paints, above its layer, whatever the earlier
+        // siblings it overlaps paint live within its area: it can then
+        // attach over them while they are attached layers, and its cache
+        // holds their static drawing (and their layered children's) there.
+        virtual bool coversEarlierSiblings() { return false; }
     };
 
     // A cache key made from the values a layer's static drawing depends on.
@@ -86,6 +91,13 @@ private:
     bool computeAttached (bool unscaled) const;
     static void refreshBelow (juce::Component& top, bool unscaled);
     LayerCache* parentLayer() const;
+    // The earlier siblings whose static drawing lies under this layer.
+    void forEachUnderlay (const std::function<void (juce::Component&, LayerCache&)>& visit) const;
+    // Brings this layer and its attached children up to date and folds
+    // their pictures' identities into stamp; false when one cannot be used.
+    bool stampComposite (juce::uint64& stamp);
+    // Draws this layer and its attached children's layers over it.
+    void paintComposite (juce::Graphics& g);
     // Builds the cache again when stale; false when it cannot be used.
     bool ensure();
     void paintBeneath (juce::Graphics& g);
@@ -108,6 +120,7 @@ private:
         juce::Image image;
         juce::uint64 key = 0;
         juce::uint32 parentGeneration = 0;
+        juce::uint64 underlay = 0;
         const LayerCache* parent = nullptr;
         juce::Point<int> position;
         juce::uint32 generation = 0;

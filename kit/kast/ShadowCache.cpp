@@ -128,6 +128,15 @@ SharedSlot& slot()
 }
 } // namespace
 
+namespace
+{
+const ShadowCache::ScopedExtent* currentExtent = nullptr;
+} // namespace
+
+ShadowCache::ScopedExtent::ScopedExtent (juce::Rectangle<int> a) : area (a), outer (currentExtent) { currentExtent = this; }
+
+ShadowCache::ScopedExtent::~ScopedExtent() { currentExtent = outer; }
+
 ShadowCache::ShadowCache()
 {
     entries.rehash (8);
@@ -180,7 +189,7 @@ void ShadowCache::draw (juce::Graphics& g, const juce::DropShadow& shadow, const
     const auto r = shadow.radius;
     const auto area = (path.getBounds().getSmallestIntegerContainer() + shadow.offset)
                           .expanded (r + 1)
-                          .getIntersection (g.getClipBounds().expanded (r + 1));
+                          .getIntersection ((currentExtent != nullptr ? currentExtent->area : g.getClipBounds()).expanded (r + 1));
 
     if (area.getWidth() < 3 || area.getHeight() < 3)
         return;

@@ -27,6 +27,18 @@ public:
     // What identifies a path's shape in the cache.
     static juce::uint64 hashOf (const juce::Path& path);
 
+    // While one lives, shadows take their extent from the given area (in
+    // the coordinates of the context they are drawn on) instead of from its
+    // clip: a part of a shadow drawn through a narrow clip then comes out as
+    // in a paint through the wider one.
+    struct ScopedExtent
+    {
+        explicit ScopedExtent (juce::Rectangle<int> area);
+        ~ScopedExtent();
+        juce::Rectangle<int> area;
+        const ScopedExtent* outer;
+    };
+
     size_t size() const noexcept { return entries.size(); }
     juce::uint32 getTick() const noexcept { return tick; }
 

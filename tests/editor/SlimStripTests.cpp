@@ -4,12 +4,15 @@
 #include "engine/Stages.h"
 #include "engine/Tessara.h"
 #include "kit/kast/LookAndFeel.h"
+#include "kit/qev/ComponentProperties.h"
 #include "panels/StageGlow.h"
 #include "tests/kit/KitTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
 namespace ids = k76::ids;
 
@@ -453,4 +456,121 @@ TEST (SlimStrip, HighlightFollowsTheSwitchId)
     const auto image = kittest::snapshot (eq);
     EXPECT_TRUE (kittest::near (image.getPixelAt (eq.getWidth() / 2, 0), juce::Colour (0xffd390af), 60));
     EXPECT_TRUE (kittest::near (image.getPixelAt (12, 14), juce::Colour (slim::colours::unlit)));
+}
+
+namespace
+{
+// An editor content under the strip: the root of the layer caches.
+struct LayerRoot : juce::Component, kast::LayerCache::Owner
+{
+    explicit LayerRoot (bool isRoot) : layer (*this, isRoot) {}
+    kast::LayerCache& getLayerCache() noexcept override { return layer; }
+    void paint (juce::Graphics& g) override { layer.paint (g); }
+    void paintLayer (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff0f1012)); }
+    kast::LayerCache layer;
+};
+
+struct LayeredStrip
+{
+    explicit LayeredStrip (bool cached) : root (cached)
+    {
+        root.setLookAndFeel (&look);
+        root.addAndMakeVisible (strip);
+        root.setBounds (0, 0, 1440, 170);
+        strip.setBounds (9, 11, 1420, 150);
+        kast::LayerCache::refreshTree (root);
+    }
+    ~LayeredStrip() { root.setLookAndFeel (nullptr); }
+
+    std::vector<Slim::Knob*> knobs()
+    {
+        std::vector<Slim::Knob*> all;
+        for (auto* t : strip.tilesInOrder (strip.laidOutOrder))
+            for (auto& k : t->knobs)
+                all.push_back (k.get());
+        return all;
+    }
+
+    Tessara processor;
+    kast::LookAndFeel look;
+    LayerRoot root;
+    SlimStrip strip { processor };
+};
+} // namespace
+
+// Neighbouring knobs overlap: each one's cache holds its left neighbour's
+// static drawing there, and its slider draws the neighbour's live glow.
+TEST (SlimStrip, OverlappingKnobsCachedPaintTheSamePixelsAsPaintingDirectly)
+{
+    LayeredStrip cached (true), direct (false);
+    for (auto* k : cached.knobs())
+    {
+        EXPECT_TRUE (k->getLayerCache().isAttached()) << k->label;
+        EXPECT_TRUE (k->slider.getLayerCache().isAttached()) << k->label;
+    }
+    EXPECT_FALSE (direct.knobs().front()->isOpaque());
+
+    struct Case
+    {
+        const char* what;
+        double proportion;
+        std::function<double (int)> glow;
+    };
+    const Case cases[] {
+        { "at rest", 0.5, [] (int) { return 0.0; } },
+        { "all glowing", 1.0, [] (int i) { return 0.3 + 0.05 * i; } },
+        { "every other glowing", 0.0, [] (int i) { return i % 2 == 0 ? 1.0 : 0.0; } },
+        { "the others glowing", 1.0, [] (int i) { return i % 2 == 1 ? 0.85 : 0.0; } },
+        { "all glowing, at the minimum", 0.0, [] (int) { return 1.0; } },
+        { "at rest again", 0.25, [] (int) { return 0.0; } },
+    };
+    for (const auto& c : cases)
+    {
+        for (auto* rig : { &cached, &direct })
+        {
+            int i = 0;
+            for (auto* k : rig->knobs())
+            {
+                k->slider.setValue (k->slider.proportionOfLengthToValue (c.proportion), juce::sendNotificationSync);
+                k->slider.getProperties().set (qev::props::glow, c.glow (i++));
+                k->slider.repaint();
+            }
+        }
+        const auto a = kittest::snapshot (cached.root), b = kittest::snapshot (direct.root);
+        EXPECT_TRUE (kittest::sameImages (a, b)) << c.what;
+    }
+}
+
+// A change of glow alone is drawn within the slider's glow area: painting
+// only there over the earlier picture gives what a whole paint gives.
+TEST (SlimStrip, AGlowChangeRepaintsOnlyWhereItDraws)
+{
+    LayeredStrip cached (true), direct (false);
+    const auto setGlows = [] (LayeredStrip& rig, double glow) {
+        int i = 0;
+        for (auto* k : rig.knobs())
+        {
+            k->slider.setValue (k->slider.proportionOfLengthToValue (0.15 * (i % 7)), juce::sendNotificationSync);
+            k->slider.getProperties().set (qev::props::glow, i % 3 == 0 ? 0.0 : glow * (double) (i + 1) / 17.0);
+            ++i;
+        }
+    };
+    setGlows (cached, 0.6);
+    auto picture = kittest::snapshot (cached.root);
+    setGlows (cached, 0.9);
+    setGlows (direct, 0.9);
+    int smaller = 0;
+    {
+        juce::Graphics g (picture);
+        for (auto* k : cached.knobs())
+        {
+            const auto area = cached.root.getLocalArea (&k->slider, k->slider.glowRepaintArea());
+            smaller += area.getWidth() * area.getHeight() < 60 * 60 ? 1 : 0;
+            juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (area);
+            cached.root.paintEntireComponent (g, false);
+        }
+    }
+    EXPECT_TRUE (kittest::sameImages (picture, kittest::snapshot (direct.root)));
+    EXPECT_GT (smaller, 0);
 }
