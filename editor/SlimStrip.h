@@ -49,6 +49,9 @@ struct KnobSpec
 class Knob : public juce::Component,
              public kast::LayerCache::Owner
 {
+    // Before every child: see kast::LayerCache.
+    kast::LayerCache layer { *this };
+
 public:
     Knob (Tessara& processor, const KnobSpec& spec, juce::uint32 colour);
     ~Knob() override;
@@ -72,8 +75,6 @@ public:
     float glow = 0.0f;
 
 private:
-    kast::LayerCache layer { *this };
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
 };
 
@@ -82,6 +83,9 @@ private:
 class Stage : public juce::Component,
               public kast::LayerCache::Owner
 {
+    // Before every child: see kast::LayerCache.
+    kast::LayerCache layer { *this };
+
 public:
     Stage (Tessara& processor, const char* title, juce::uint32 colour, const char* switchId, int reductionIndex,
            const std::vector<KnobSpec>& specs);
@@ -123,7 +127,6 @@ public:
 
 private:
     void paintLadder (juce::Graphics&);
-    kast::LayerCache layer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Stage)
 };
@@ -134,6 +137,9 @@ private:
 class SlimStrip : public juce::Component,
                   public kast::LayerCache::Owner
 {
+    // Before every child: see kast::LayerCache.
+    kast::LayerCache layer { *this };
+
 public:
     explicit SlimStrip (Tessara& processor);
     ~SlimStrip() override;
@@ -166,7 +172,5 @@ public:
     static int naturalWidth (const Slim::Stage& tile);
 
 private:
-    kast::LayerCache layer { *this };
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SlimStrip)
 };

@@ -192,33 +192,18 @@ void Meter::paint (juce::Graphics& g)
         return;
     }
 
-    const auto geometry = getGeometry();
-    const auto count = geometry.count;
-    const auto pitch = geometry.t / (float) count;
-    const auto segH = juce::jmax (pitch - 2.0f, 2.0f);
-    const auto barW = channels == 2 ? 9 : 14;
-    auto remaining = geometry.barsWidth;
-    auto x = geometry.x0;
-    for (int bar = 0; bar < channels; ++bar)
-    {
-        const auto bw = juce::jmin (remaining, barW);
-        remaining -= bw;
-        for (int j = 0; j < count; ++j)
+    // Only the lit segments, each copied from the all-lit layer where it can be.
+    const auto count = segmentCount();
+    forEachSegment ([&] (int bar, int j, float x, float slotTop, float bw, float segH) {
+        if (levels[bar] < segmentThreshold (j, count))
+            return;
+        const auto top = (int) std::floor (slotTop + 1.0f), bottom = (int) std::ceil (slotTop + 1.0f + segH);
+        if (! cached || ! litLayer.paintArea (g, { (int) x, top, (int) bw, bottom - top }))
         {
-            if (levels[bar] < segmentThreshold (j, count))
-                continue;
-            const auto slotTop = kind == reduction ? (float) j * pitch : geometry.t - (float) (j + 1) * pitch;
-            const auto top = (int) std::floor (slotTop + 1.0f), bottom = (int) std::ceil (slotTop + 1.0f + segH);
-            if (! cached || ! litLayer.paintArea (g, { x, top, bw, bottom - top }))
-            {
-                g.setColour (segmentColour (j, count));
-                g.fillRoundedRectangle ((float) x, slotTop + 1.0f, (float) bw, segH, 0.6f);
-            }
+            g.setColour (segmentColour (j, count));
+            g.fillRoundedRectangle (x, slotTop + 1.0f, bw, segH, 0.6f);
         }
-        const auto gap = juce::jmin (remaining, 3);
-        remaining -= gap;
-        x += bw + gap;
-    }
+    });
 }
 
 bool Meter::segmentsInLayer() const
@@ -255,7 +240,10 @@ void Meter::paintStatic (juce::Graphics& g, bool lit)
     }
 }
 
-void Meter::paintSegments (juce::Graphics& g, int litMode) const
+int Meter::segmentCount() const { return getGeometry().count; }
+
+template <typename Visit>
+void Meter::forEachSegment (Visit&& visit) const
 {
     const auto geometry = getGeometry();
     const auto t = geometry.t;
@@ -273,17 +261,22 @@ void Meter::paintSegments (juce::Graphics& g, int litMode) const
         remaining -= bw;
 
         for (int j = 0; j < count; ++j)
-        {
-            const auto slotTop = kind == reduction ? (float) j * pitch : t - (float) (j + 1) * pitch;
-            const bool lit = litMode == 2 || (litMode == 0 && levels[bar] >= segmentThreshold (j, count));
-            g.setColour (lit ? segmentColour (j, count) : juce::Colour (unlit));
-            g.fillRoundedRectangle ((float) x, slotTop + 1.0f, (float) bw, segH, 0.6f);
-        }
+            visit (bar, j, (float) x, kind == reduction ? (float) j * pitch : t - (float) (j + 1) * pitch, (float) bw, segH);
 
         const auto gap = juce::jmin (remaining, 3);
         remaining -= gap;
         x += bw + gap;
     }
+}
+
+void Meter::paintSegments (juce::Graphics& g, int litMode) const
+{
+    const auto count = segmentCount();
+    forEachSegment ([&] (int bar, int j, float x, float slotTop, float bw, float segH) {
+        const bool lit = litMode == 2 || (litMode == 0 && levels[bar] >= segmentThreshold (j, count));
+        g.setColour (lit ? segmentColour (j, count) : juce::Colour (unlit));
+        g.fillRoundedRectangle (x, slotTop + 1.0f, bw, segH, 0.6f);
+    });
 }
 
 void Meter::paintScale (juce::Graphics& g) const

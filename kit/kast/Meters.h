@@ -65,6 +65,10 @@ private:
     // segments share a row of pixels.
     bool segmentsInLayer() const;
     void paintSegments (juce::Graphics&, int litMode) const; // 0 as levels say, 1 all unlit, 2 all lit
+    int segmentCount() const;
+    // Calls visit (bar, segment, x, slot top, width, height) for every segment of every bar.
+    template <typename Visit>
+    void forEachSegment (Visit&& visit) const;
     void paintScale (juce::Graphics&) const;
     void paintStatic (juce::Graphics&, bool lit);
 
