@@ -253,20 +253,18 @@ void LayerCache::setLiveArea (juce::Rectangle<int> area)
         refreshTree (*child);
 }
 
-void LayerCache::componentMovedOrResized (juce::Component&, bool, bool)
+void LayerCache::refreshWithSiblings()
 {
-    // A layer that moves can come to lie over or under its siblings.
     auto* parent = component.getParentComponent();
     refreshTree (parent != nullptr && dynamic_cast<Owner*> (parent) != nullptr ? *parent : component);
 }
 
+// A layer that moves, shows or hides can come to lie over or under its siblings.
+void LayerCache::componentMovedOrResized (juce::Component&, bool, bool) { refreshWithSiblings(); }
+
 void LayerCache::componentChildrenChanged (juce::Component&) { refreshTree (component); }
 void LayerCache::componentParentHierarchyChanged (juce::Component&) { refresh (drawnUnscaled (component)); }
-void LayerCache::componentVisibilityChanged (juce::Component&)
-{
-    auto* parent = component.getParentComponent();
-    refreshTree (parent != nullptr && dynamic_cast<Owner*> (parent) != nullptr ? *parent : component);
-}
+void LayerCache::componentVisibilityChanged (juce::Component&) { refreshWithSiblings(); }
 
 bool LayerCache::ensure()
 {

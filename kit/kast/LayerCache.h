@@ -90,6 +90,9 @@ private:
     void refresh (bool unscaled);
     bool computeAttached (bool unscaled) const;
     static void refreshBelow (juce::Component& top, bool unscaled);
+    // Decides again for the parent's layers when the parent keeps one (this layer and its
+    // siblings), else for this layer's own tree.
+    void refreshWithSiblings();
     LayerCache* parentLayer() const;
     // The earlier siblings whose static drawing lies under this layer.
     void forEachUnderlay (const std::function<void (juce::Component&, LayerCache&)>& visit) const;
