@@ -220,7 +220,7 @@ void LookAndFeel::drawRotaryTop (juce::Graphics& g, int x, int y, int width, int
         g.setColour (lit ? juce::Colours::white.withAlpha ((juce::uint8) 0xe6) : tickColour);
         if (paths != nullptr)
         {
-            g.fillPath (paths->ticks[i]);
+            paths->tickFills[i].fill (g, paths->ticks[i], LayerCache::Key().add (paths->key).add (i).value);
         }
         else
         {
@@ -233,7 +233,7 @@ void LookAndFeel::drawRotaryTop (juce::Graphics& g, int x, int y, int width, int
     {
         g.setColour (enabled ? arcColour.brighter (0.25f * glow) : juce::Colour (colours::disabled));
         if (paths != nullptr)
-            g.fillPath (paths->arc);
+            paths->arcFill.fill (g, paths->arc, paths->key);
         else
             g.strokePath (arcPath (cx, cy, t, a0, a1), arcStroke);
     }
@@ -241,7 +241,7 @@ void LookAndFeel::drawRotaryTop (juce::Graphics& g, int x, int y, int width, int
     {
         g.setColour (arcColour.withAlpha (glow));
         if (paths != nullptr)
-            g.fillPath (paths->arc);
+            paths->arcFill.fill (g, paths->arc, paths->key);
         else
             g.fillPath (circle (onCircle (cx, cy, t, p), aw));
     }

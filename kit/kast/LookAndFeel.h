@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/kast/ShadowCache.h"
+#include "kit/kast/SoftwareFill.h"
 #include "kit/qev/LookAndFeel.h"
 
 namespace kast
@@ -81,6 +82,9 @@ public:
         juce::uint64 glowShapeHash = 0;
         juce::Path ticks[21];
         juce::Path arc;
+        // Their coverage, kept for the place they are drawn at.
+        CachedPathFill tickFills[21];
+        CachedPathFill arcFill;
     };
     void drawRotaryTop (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
                         float rotaryStartAngle, float rotaryEndAngle, juce::Slider&, RotaryTopPaths* paths = nullptr);

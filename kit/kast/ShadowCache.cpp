@@ -1,5 +1,7 @@
 #include "kit/kast/ShadowCache.h"
 
+#include "kit/kast/SoftwareFill.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -238,7 +240,7 @@ void ShadowCache::draw (juce::Graphics& g, const juce::DropShadow& shadow, const
 
     g.setColour (shadow.colour);
     if (found->second.mask.isValid() && ! g.isClipEmpty())
-        g.drawImageAt (found->second.mask, area.getX(), area.getY(), true);
+        fillAlphaMask (g, found->second.mask, area.getX(), area.getY());
 }
 
 void drawCachedShadow (juce::Graphics& g, const juce::DropShadow& shadow, const juce::Path& path)
