@@ -110,7 +110,7 @@ void Readout::paint (juce::Graphics& g)
             const bool lit = peakDb[c] >= peakThresholds[j];
             const auto colour = ! lit ? unlit : (j <= 9 ? green : (j <= 14 ? amber : red));
             g.setColour (juce::Colour (colour));
-            g.fillRoundedRectangle (x, y, 8.0f, juce::jmax (2.0f, e - 2.0f), 0.6f);
+            meterSegments[c][j].fill (g, { x, y, 8.0f, juce::jmax (2.0f, e - 2.0f) }, 0.6f);
         }
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Tessara.h"
+#include "kit/kast/SoftwareFill.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -45,6 +46,9 @@ public:
                                                 -12.0f, -9.0f, -6.0f, -4.0f, -3.0f, -2.0f, -1.0f, 0.0f };
 
 private:
+    // The meter's segments, filled every time a level moves.
+    kast::CachedRoundedRectangle meterSegments[2][16];
+
     // The right end of the header zone (and of the watcher's).
     int headerRight() const noexcept;
     // The meter's segments a level lights; where the meter and the numbers draw.

@@ -264,7 +264,7 @@ void Stage::paintLadder (juce::Graphics& g)
     for (int i = 0; i < 12; ++i)
     {
         g.setColour (juce::Colour (ladderDb >= ladderThresholds[i] ? amber : unlit));
-        g.fillRoundedRectangle (fw - 12.0f, 25.0f + (float) i * p, 7.0f, juce::jmax (2.0f, p - 2.0f), 0.6f);
+        ladderSegments[i].fill (g, { fw - 12.0f, 25.0f + (float) i * p, 7.0f, juce::jmax (2.0f, p - 2.0f) }, 0.6f);
     }
 }
 

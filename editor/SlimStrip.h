@@ -119,6 +119,7 @@ public:
     std::vector<std::unique_ptr<Knob>> knobs;
     std::vector<std::function<float (const Tessara::MeterReadings&)>> meters;
     float ladderDb = 0.0f;
+    kast::CachedRoundedRectangle ladderSegments[12];
     bool isOn = true;
     bool highlighted = false;
 

@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #if defined(__SSE2__)
- #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace kast
@@ -236,5 +236,17 @@ void CachedPathFill::fill (juce::Graphics& g, const juce::Path& path, juce::uint
     }
 
     state->fillShape (*new SavedState::EdgeTableRegionType (*table), false);
+}
+void CachedRoundedRectangle::fill (juce::Graphics& g, juce::Rectangle<float> r, float cornerSize)
+{
+    if (r != rectangle || cornerSize != corner)
+    {
+        path.clear();
+        path.addRoundedRectangle (r, cornerSize);
+        rectangle = r;
+        corner = cornerSize;
+        ++generation;
+    }
+    pathFill.fill (g, path, generation);
 }
 } // namespace kast

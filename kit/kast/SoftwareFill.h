@@ -38,4 +38,19 @@ private:
     juce::AffineTransform transform;
     bool cachedLast = false;
 };
+
+// The same as g.fillRoundedRectangle (r, cornerSize) for a rectangle filled
+// again and again at the same place, as a meter's segment is.
+class CachedRoundedRectangle
+{
+public:
+    void fill (juce::Graphics& g, juce::Rectangle<float> r, float cornerSize);
+
+private:
+    juce::Path path;
+    juce::Rectangle<float> rectangle;
+    float corner = -1.0f;
+    juce::uint64 generation = 0;
+    CachedPathFill pathFill;
+};
 } // namespace kast

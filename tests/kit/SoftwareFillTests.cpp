@@ -19,8 +19,7 @@ juce::Image noise (juce::Image::PixelFormat format, int w, int h, juce::int64 se
         for (int x = 0; x < w; ++x)
         {
             const auto alpha = format == juce::Image::ARGB ? (juce::uint8) random.nextInt (256) : (juce::uint8) 255;
-            image.setPixelAt (x, y, juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
-                                                  (juce::uint8) random.nextInt (256), alpha));
+            image.setPixelAt (x, y, juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256), alpha));
         }
     return image;
 }
@@ -120,7 +119,11 @@ TEST (SoftwareFill, AMaskFilledWithTheColourGivesTheRenderersPixels)
     // Inside, across the left and top edges, across the right and bottom,
     // outside, and wider than the pieces a row is blended in.
     const Place places[] = {
-        { 8, 5, 50, 40 }, { -6, -4, 30, 25 }, { 580, 50, 40, 30 }, { 700, 100, 10, 10 }, { -10, 20, 620, 30 },
+        { 8, 5, 50, 40 },
+        { -6, -4, 30, 25 },
+        { 580, 50, 40, 30 },
+        { 700, 100, 10, 10 },
+        { -10, 20, 620, 30 },
     };
 
     juce::int64 seed = 1;
@@ -238,6 +241,28 @@ TEST (SoftwareFill, TheKeptCoverageFollowsTheKeyThePlaceAndTheClip)
         EXPECT_FALSE (fill.lastFillWasCached());
     }
 
+    juce::String where;
+    EXPECT_TRUE (sameBytes (reference, image, where)) << where;
+}
+
+TEST (SoftwareFill, AMeterSegmentFilledAgainAndAgainGivesTheRenderersPixels)
+{
+    auto image = noise (juce::Image::ARGB, 80, 70, 11);
+    auto reference = image.createCopy();
+    juce::Graphics g (image), r (reference);
+    kast::CachedRoundedRectangle segment;
+
+    // Lit, unlit, lit again, then moved and resized as on a new layout.
+    const juce::Rectangle<float> places[] = { { 10.0f, 25.4f, 7.0f, 3.6f }, { 10.0f, 25.4f, 7.0f, 3.6f }, { 10.0f, 25.4f, 7.0f, 3.6f }, { 21.0f, 40.75f, 8.0f, 2.0f } };
+    const juce::Colour colours[] = { juce::Colour (0xff3fd17a), juce::Colour (0xff2a2d31), juce::Colour (0xffe8a040),
+                                     juce::Colour (0xffd64a3a) };
+    for (size_t i = 0; i < std::size (places); ++i)
+    {
+        g.setColour (colours[i]);
+        r.setColour (colours[i]);
+        segment.fill (g, places[i], 0.6f);
+        r.fillRoundedRectangle (places[i], 0.6f);
+    }
     juce::String where;
     EXPECT_TRUE (sameBytes (reference, image, where)) << where;
 }
