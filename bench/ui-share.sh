@@ -23,8 +23,8 @@
 # click on STAGE) or the SLIM view (stored as the last view left in the
 # window settings), the default preset at 100 %. The script starts and ends
 # every server, feed and program itself. Every build folder given is
-# measured in one run, one after the other, so that old and new compare on
-# the same machine load:
+# measured in one run, taking turns row by row and run by run, so that old
+# and new compare on the same machine load:
 #
 #   bench/ui-share.sh [--before DIR] [--seconds S] [--runs N] [--rows REGEX]
 #                     [--load UI_LOAD] [--feed SPEECH_FEED] [DIR...]
@@ -302,30 +302,32 @@ find_in() {
 
 started=$(date '+%F %H:%M')
 load_before=$(uptime | sed 's/.*load average: //')
-declare -A cell
+declare -A cell bundles programs
 for folder in "${folders[@]}"; do
-  bundle=$(find_in "$folder" VST3/K-76.vst3)
-  program=$(find_in "$folder" Standalone/K-76)
-  echo "ui-share: $folder: ${bundle:-no K-76.vst3}, ${program:-no standalone}" >&2
-  for r in "${!rows[@]}"; do
-    IFS='|' read -r label kind options <<<"${rows[$r]}"
-    target=$bundle
-    [ "$kind" = standalone ] || [ "$kind" = jack ] && target=$program
-    [ "$kind" = jack ] && [ ! -x "$feed" ] && target=
-    [ "$kind" = empty ] && target=$load
-    values=
-    for _ in $(seq 1 "$runs"); do
+  bundles[$folder]=$(find_in "$folder" VST3/K-76.vst3)
+  programs[$folder]=$(find_in "$folder" Standalone/K-76)
+  echo "ui-share: $folder: ${bundles[$folder]:-no K-76.vst3}, ${programs[$folder]:-no standalone}" >&2
+done
+# Row by row, and within a row run by run, the folders take turns: a drift
+# in the machine's load then falls on every folder alike.
+for r in "${!rows[@]}"; do
+  IFS='|' read -r label kind options <<<"${rows[$r]}"
+  for _ in $(seq 1 "$runs"); do
+    for folder in "${folders[@]}"; do
+      target=${bundles[$folder]}
+      [ "$kind" = standalone ] || [ "$kind" = jack ] && target=${programs[$folder]}
+      [ "$kind" = jack ] && [ ! -x "$feed" ] && target=
+      [ "$kind" = empty ] && target=$load
       if [ -z "$target" ]; then
         v=-
       else
         # shellcheck disable=SC2086
         v=$(K76_WINDOW_MANAGER=openbox bash "$root/tests/support/own-display.sh" bash "$here/ui-share.sh" --measure-one "$kind" "$target" $options | tail -n 1)
       fi
-      values="${values:+$values / }$v"
+      cell[$folder,$r]="${cell[$folder,$r]:+${cell[$folder,$r]} / }$v"
     done
-    cell[$folder,$r]=$values
-    echo "  $folder: $label: $values %" >&2
   done
+  for folder in "${folders[@]}"; do echo "  $folder: $label: ${cell[$folder,$r]} %" >&2; done
 done
 load_after=$(uptime | sed 's/.*load average: //')
 

@@ -9,6 +9,7 @@
 #include "kit/kast/DrawingHelpers.h"
 #include "kit/kast/LookAndFeel.h"
 #include "kit/kast/Scales.h"
+#include "kit/kast/SoftwareFill.h"
 #include "kit/kast/ThemeFonts.h"
 
 #include <cmath>
@@ -83,22 +84,28 @@ void StageGraph::paint (juce::Graphics& g)
     const bool zone = clarifyAmount > 0.0f && isLit (clarifyStage);
     prepareGround (backgroundScale, zone);
 
-    // The whole graph is drawn into the frame, on a copy of the ground, and the frame drawn once.
+    // The whole graph is drawn on a copy of the ground: straight into the
+    // window's pixels where that gives what drawing the frame there would,
+    // else into the frame, which is then drawn once.
+    auto canvas = sameScale (backgroundScale, 1.0f) ? kast::pixelsUnder (g, getLocalBounds()) : juce::Image();
+    const bool direct = canvas.isValid();
+    if (! direct)
+        canvas = frame;
     {
         const juce::Image::BitmapData from (ground, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData to (frame, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < frame.getHeight(); ++y)
-            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (frame.getWidth() * to.pixelStride));
+        const juce::Image::BitmapData to (canvas, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < canvas.getHeight(); ++y)
+            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (canvas.getWidth() * to.pixelStride));
     }
     {
-        const juce::Image::BitmapData pixels (frame, juce::Image::BitmapData::readWrite);
+        const juce::Image::BitmapData pixels (canvas, juce::Image::BitmapData::readWrite);
         const auto plot = juce::Rectangle<float> (0.0f, 6.0f, (float) getWidth(), plotHeight()).getSmallestIntegerContainer();
         const stageraster::Target target { pixels, std::max (0, nearest ((float) plot.getX() * backgroundScale)),
                                            std::max (0, nearest ((float) plot.getY() * backgroundScale)),
-                                           std::min (frame.getWidth(), nearest ((float) plot.getRight() * backgroundScale)),
-                                           std::min (frame.getHeight(), nearest ((float) plot.getBottom() * backgroundScale)) };
+                                           std::min (canvas.getWidth(), nearest ((float) plot.getRight() * backgroundScale)),
+                                           std::min (canvas.getHeight(), nearest ((float) plot.getBottom() * backgroundScale)) };
 
-        juce::Graphics f (frame);
+        juce::Graphics f (canvas);
         f.addTransform (juce::AffineTransform::scale (backgroundScale));
         if (zone)
             paintClarifyLabel (f);
@@ -112,14 +119,16 @@ void StageGraph::paint (juce::Graphics& g)
         paintDots (f);
         paintSwitch (f);
     }
-    g.drawImageTransformed (frame, juce::AffineTransform::scale (1.0f / backgroundScale));
+    if (! direct)
+        g.drawImageTransformed (frame, juce::AffineTransform::scale (1.0f / backgroundScale));
 }
 
 void StageGraph::prepareGround (float scale, bool zone)
 {
     if (ground.isValid() && groundHasZone == zone)
         return;
-    ground = background.createCopy();
+    // ARGB (opaque throughout), as the window the frame is drawn on.
+    ground = background.convertedToFormat (juce::Image::ARGB);
     groundHasZone = zone;
     if (zone)
     {
@@ -132,8 +141,8 @@ void StageGraph::prepareGround (float scale, bool zone)
     const juce::Image::BitmapData pixels (filledGround, juce::Image::BitmapData::readWrite);
     for (int y = 0; y < pixels.height; ++y)
         for (int x = 0; x < pixels.width; ++x)
-            reinterpret_cast<juce::PixelRGB*> (pixels.getPixelPointer (x, y))->blend (fill);
-    frame = juce::Image (juce::Image::RGB, ground.getWidth(), ground.getHeight(), false, juce::SoftwareImageType());
+            reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))->blend (fill);
+    frame = juce::Image (juce::Image::ARGB, ground.getWidth(), ground.getHeight(), false, juce::SoftwareImageType());
 }
 
 void StageGraph::drawBackground (juce::Graphics& g)

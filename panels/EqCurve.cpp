@@ -267,7 +267,7 @@ void EqCurve::paint (juce::Graphics& g)
     {
         const float dashes[] = { 3.0f, 4.0f };
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1f));
-        g.drawDashedLine (juce::Line<float> (left, c0, right, c0), dashes, 2, 1.0f);
+        zeroLine.draw (g, juce::Line<float> (left, c0, right, c0), dashes, 2);
     }
 
     if (hasArea)
@@ -298,10 +298,10 @@ void EqCurve::paint (juce::Graphics& g)
         }
 
         g.setColour (cc.withAlpha (a * 0.1f));
-        g.fillPath (responseArea);
+        responseAreaFill.fill (g, responseArea, responseKey);
 
         g.setColour (cc);
-        g.fillPath (responseStroke);
+        responseStrokeFill.fill (g, responseStroke, responseKey);
     }
 
     // The dots, the high-pass one only while the high-pass is on.

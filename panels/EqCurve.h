@@ -86,6 +86,9 @@ private:
     // The summed response's outline, the area under it and its stroke,
     // made again only when the bands, the plot or the scale change.
     juce::Path responseArea, responseStroke;
+    // Drawn every frame over the spectrum, from kept tables.
+    kast::CachedPathFill responseAreaFill, responseStrokeFill;
+    kast::CachedDashedLine zeroLine;
     juce::uint64 responseKey = 0;
     bool responseMade = false;
     juce::AudioProcessorValueTreeState& state;

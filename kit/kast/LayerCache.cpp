@@ -1,5 +1,7 @@
 #include "kit/kast/LayerCache.h"
 
+#include "kit/kast/SoftwareFill.h"
+
 #include <cstring>
 
 namespace kast
@@ -7,45 +9,6 @@ namespace kast
 namespace
 {
 constexpr juce::uint64 mixPrime = 0x100000001b3ull;
-
-// A cache image seen as the part of a larger one that starts at `at`: the
-// renderer draws into it as into the whole window, with the owner at the
-// same pixel position. Gradients, glyphs and edges are computed from
-// positions in the image drawn on, so at the owner's own place in its window
-// they come out exactly as a paint of the whole window makes them. Only the
-// cache's own area (given to the renderer as its clip) is ever touched.
-class PlacedPixels : public juce::ImagePixelData
-{
-public:
-    PlacedPixels (juce::Image& target, juce::Point<int> at)
-        : juce::ImagePixelData (target.getFormat(), at.x + target.getWidth(), at.y + target.getHeight()),
-          pixels (target, juce::Image::BitmapData::readWrite),
-          origin (at)
-    {
-    }
-
-    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
-    {
-        return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (this));
-    }
-
-    juce::ImagePixelData::Ptr clone() override { return {}; }
-
-    std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
-
-    void initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y, juce::Image::BitmapData::ReadWriteMode) override
-    {
-        bitmap.data = pixels.data + (std::ptrdiff_t) (y - origin.y) * pixels.lineStride + (std::ptrdiff_t) (x - origin.x) * pixels.pixelStride;
-        bitmap.size = pixels.size;
-        bitmap.pixelFormat = pixels.pixelFormat;
-        bitmap.lineStride = pixels.lineStride;
-        bitmap.pixelStride = pixels.pixelStride;
-    }
-
-private:
-    juce::Image::BitmapData pixels;
-    juce::Point<int> origin;
-};
 
 // Where the owner's origin lies in its top-level component (the window a
 // paint of the whole editor draws on).
@@ -318,7 +281,10 @@ bool LayerCache::ensure()
 
     {
         const auto at = placeInWindow (component);
-        const juce::Image placed (new PlacedPixels (slot.image, at));
+        // The cache seen as the part of the window that starts at `at`: drawn
+        // as a paint of the whole window draws there. Only its own area (the
+        // renderer's clip) is touched.
+        const auto placed = placedImage (slot.image, at, at.x + w, at.y + h);
         juce::LowLevelGraphicsSoftwareRenderer renderer (placed, at, juce::RectangleList<int> (visibleArea (component) + at));
         juce::Graphics g (renderer);
         if (parent != nullptr)

@@ -145,6 +145,39 @@ void blendMask (const juce::Image::BitmapData& dest, const juce::Image::BitmapDa
         }
     }
 }
+
+class PlacedPixels : public juce::ImagePixelData
+{
+public:
+    PlacedPixels (juce::Image& target, juce::Point<int> at, int w, int h)
+        : juce::ImagePixelData (target.getFormat(), w, h),
+          pixels (target, juce::Image::BitmapData::readWrite),
+          origin (at)
+    {
+    }
+
+    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
+    {
+        return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (this));
+    }
+
+    juce::ImagePixelData::Ptr clone() override { return {}; }
+
+    std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
+
+    void initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y, juce::Image::BitmapData::ReadWriteMode) override
+    {
+        bitmap.data = pixels.data + (std::ptrdiff_t) (y - origin.y) * pixels.lineStride + (std::ptrdiff_t) (x - origin.x) * pixels.pixelStride;
+        bitmap.size = pixels.size;
+        bitmap.pixelFormat = pixels.pixelFormat;
+        bitmap.lineStride = pixels.lineStride;
+        bitmap.pixelStride = pixels.pixelStride;
+    }
+
+private:
+    juce::Image::BitmapData pixels;
+    juce::Point<int> origin;
+};
 } // namespace
 
 void fillAlphaMask (juce::Graphics& g, const juce::Image& mask, int x, int y)
@@ -186,19 +219,23 @@ void CachedPathFill::fill (juce::Graphics& g, const juce::Path& path, juce::uint
         return;
 
     // The renderer builds the table over the clip's bounds and clamps edges
-    // that leave them; a table over the path's own area (a pixel wider, so
-    // that nothing is clamped) holds the same coverage wherever both reach,
-    // as long as that area lies within the clip's bounds.
+    // that leave them. A table over the path's own area, a pixel wider so
+    // that nothing is clamped, holds the same coverage as long as that area
+    // lies within the clip's bounds, and serves whatever the clip is then.
+    // Else the table takes the clip's columns, clamped as the renderer clamps
+    // them, and of its rows those the path reaches, with the same clamping
+    // at the top and the bottom where the path leaves them; the renderer's
+    // other rows hold nothing.
     const auto trans = state->transform.getTransformWith ({});
     const auto clipBounds = state->clip->getClipBounds();
     const auto covered = path.getBoundsTransformed (trans).getSmallestIntegerContainer();
     if (! covered.intersects (clipBounds))
         return;
-    const auto area = covered.expanded (1);
+    auto area = covered.expanded (1);
     if (! clipBounds.contains (area))
     {
-        g.fillPath (path);
-        return;
+        const auto top = juce::jmax (clipBounds.getY(), area.getY()), bottom = juce::jmin (clipBounds.getBottom(), area.getBottom());
+        area = { clipBounds.getX(), top, clipBounds.getWidth(), bottom - top };
     }
 
     if (! table.has_value() || key != pathKey || transform != trans || table->getMaximumBounds() != area)
@@ -248,5 +285,58 @@ void CachedRoundedRectangle::fill (juce::Graphics& g, juce::Rectangle<float> r, 
         ++generation;
     }
     pathFill.fill (g, path, generation);
+}
+
+void CachedDashedLine::draw (juce::Graphics& g, juce::Line<float> line, const float* dashLengths, int numDashLengths)
+{
+    if (line != drawn || lengths.size() != (size_t) numDashLengths || ! std::equal (lengths.begin(), lengths.end(), dashLengths))
+    {
+        // The dashes as the framework lays them along the line.
+        drawn = line;
+        lengths.assign (dashLengths, dashLengths + numDashLengths);
+        ++generation;
+        dashes.clear();
+        const juce::Point<double> delta ((line.getEnd() - line.getStart()).toDouble());
+        const double totalLength = delta.getDistanceFromOrigin();
+        if (totalLength >= 0.1)
+        {
+            const double onePixelAlpha = 1.0 / totalLength;
+            int n = 0;
+            for (double alpha = 0.0; alpha < 1.0;)
+            {
+                const double lastAlpha = alpha;
+                alpha += dashLengths[n] * onePixelAlpha;
+                n = (n + 1) % numDashLengths;
+                if ((n & 1) != 0)
+                {
+                    const juce::Line<float> segment (line.getStart() + (delta * lastAlpha).toFloat(),
+                                                     line.getStart() + (delta * juce::jmin (1.0, alpha)).toFloat());
+                    dashes.emplace_back().addLineSegment (segment, 1.0f);
+                }
+            }
+        }
+        fills.resize (dashes.size());
+    }
+    for (size_t i = 0; i < dashes.size(); ++i)
+        fills[i].fill (g, dashes[i], generation);
+}
+
+juce::Image placedImage (juce::Image& target, juce::Point<int> at, int width, int height)
+{
+    return juce::Image (new PlacedPixels (target, at, width, height));
+}
+
+juce::Image pixelsUnder (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    auto* state = RendererState::of (g);
+    if (state == nullptr || state->clip == nullptr || ! state->transform.isOnlyTranslated
+        || state->fillType.colour.getAlpha() != 0xff || state->image.getFormat() != juce::Image::ARGB || area.isEmpty())
+        return {};
+    const auto* rectangles = dynamic_cast<const Regions::RectangleListRegion*> (state->clip.get());
+    const auto placed = area + state->transform.offset;
+    if (rectangles == nullptr || ! state->image.getBounds().contains (placed)
+        || std::none_of (rectangles->clip.begin(), rectangles->clip.end(), [&] (const auto& r) { return r.contains (placed); }))
+        return {};
+    return placedImage (state->image, -placed.getPosition(), area.getWidth(), area.getHeight());
 }
 } // namespace kast

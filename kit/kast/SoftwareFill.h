@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
+#include <vector>
 
 namespace kast
 {
@@ -21,7 +22,9 @@ void fillAlphaMask (juce::Graphics& g, const juce::Image& mask, int x, int y);
 
 // The same as g.fillPath (path) for a path filled again and again at the
 // same place: the path's edge table (its coverage of each pixel) is kept,
-// and filled through the current clip as the renderer fills a fresh one.
+// and filled through the current clip as the renderer fills a fresh one. A
+// path that the clip's bounds hold whole keeps its table through any clip;
+// one that crosses them keeps it while they stay.
 class CachedPathFill
 {
 public:
@@ -38,6 +41,41 @@ private:
     juce::AffineTransform transform;
     bool cachedLast = false;
 };
+
+// The same as g.drawDashedLine (line, dashLengths, numDashLengths) (one
+// pixel thick, from the first dash) for a line drawn again and again at the
+// same place: each dash is the renderer's one-pixel line, filled from a
+// kept table.
+class CachedDashedLine
+{
+public:
+    void draw (juce::Graphics& g, juce::Line<float> line, const float* dashLengths, int numDashLengths);
+
+private:
+    juce::Line<float> drawn;
+    std::vector<float> lengths;
+    juce::uint64 generation = 0;
+    std::vector<juce::Path> dashes;
+    std::vector<CachedPathFill> fills;
+};
+
+// An image whose pixel (x, y) is the target's pixel (x - at.x, y - at.y),
+// width x height in size, drawn on by the software renderer. A renderer on
+// it draws as on an image of that size: gradients, glyphs and edges are
+// worked out from positions in it, so a part of a larger picture drawn there
+// at its own place comes out as in the whole picture. Nothing may draw
+// beyond the target (give the renderer a clip where the target is smaller),
+// and the target must outlive it.
+juce::Image placedImage (juce::Image& target, juce::Point<int> at, int width, int height);
+
+// Where drawing an opaque ARGB image of the given area (in the context's
+// coordinates) into the context would set every pixel of the area: the
+// context's own target pixels there, as an image of the area's size (its
+// pixel (0, 0) at the area's top left), so that the image can be drawn
+// there directly instead. That is so for the software renderer, unscaled,
+// onto an ARGB target, with an opaque colour and one rectangle of its clip
+// holding the whole area. Else an invalid image.
+juce::Image pixelsUnder (juce::Graphics& g, juce::Rectangle<int> area);
 
 // The same as g.fillRoundedRectangle (r, cornerSize) for a rectangle filled
 // again and again at the same place, as a meter's segment is.

@@ -1,5 +1,6 @@
 #include "editor/StageGraph.h"
 #include "engine/dsp/EqBands.h"
+#include "kit/kast/SoftwareFill.h"
 #include "kit/qev/WindowSettings.h"
 #include "tests/editor/StageViewTestSupport.h"
 #include "tests/support/Signals.h"
@@ -34,6 +35,22 @@ double engineEqGain (const StageGraph& graph, double frequency, double fs)
         y[n] = l;
     }
     return k76test::toDb (k76test::toneAmplitude (y, frequency, fs, length / 2, length) / 0.25);
+}
+
+// Display state of a frame: spectra, a held peak, reductions and the Clarify bands.
+void setFrameState (StageGraph& g, float peakLift, float deEss, float clarify)
+{
+    g.readParameters();
+    for (int i = 0; i < StageGraph::numBands; ++i)
+    {
+        g.inputSpectrum[(size_t) i] = -40.0f - 20.0f * std::sin ((float) i * 0.11f);
+        g.outputSpectrum[(size_t) i] = -45.0f - 18.0f * std::sin ((float) i * 0.07f);
+        g.peakSpectrum[(size_t) i] = -30.0f - 10.0f * std::sin ((float) i * 0.05f) + peakLift;
+    }
+    g.onAmount.fill (1.0f);
+    g.reduction[StageGraph::compStage] = 4.0f;
+    g.reduction[StageGraph::deEssStage] = deEss;
+    g.clarifyBands.fill (clarify);
 }
 } // namespace
 
@@ -381,20 +398,7 @@ TEST (StageGraphPainting, KeptCurvesDrawAsANewGraphDoes)
     rig.set (ids::eqLowGain, 3.0f);
     rig.set (ids::eqHighGain, 4.0f);
 
-    // Display state of a frame: spectra, a held peak, reductions and the Clarify bands.
-    const auto setState = [] (StageGraph& g, float peakLift, float deEss, float clarify) {
-        g.readParameters();
-        for (int i = 0; i < StageGraph::numBands; ++i)
-        {
-            g.inputSpectrum[(size_t) i] = -40.0f - 20.0f * std::sin ((float) i * 0.11f);
-            g.outputSpectrum[(size_t) i] = -45.0f - 18.0f * std::sin ((float) i * 0.07f);
-            g.peakSpectrum[(size_t) i] = -30.0f - 10.0f * std::sin ((float) i * 0.05f) + peakLift;
-        }
-        g.onAmount.fill (1.0f);
-        g.reduction[StageGraph::compStage] = 4.0f;
-        g.reduction[StageGraph::deEssStage] = deEss;
-        g.clarifyBands.fill (clarify);
-    };
+    const auto setState = setFrameState;
 
     struct Step
     {
@@ -440,4 +444,40 @@ TEST (StageGraphPainting, KeptCurvesDrawAsANewGraphDoes)
                 differing += a.getPixelAt (x, y) == b.getPixelAt (x, y) ? 0 : 1;
         EXPECT_EQ (differing, 0);
     }
+}
+
+TEST (StageGraphPainting, DrawnStraightIntoTheWindowAsThroughItsFrame)
+{
+    Rig rig;
+    for (const char* id : { ids::inputOn, ids::deEsserOn, ids::eqOn })
+        rig.set (id, 1.0f);
+    rig.set (ids::inputClarify, 70.0f);
+    StageGraph graph (rig.processor);
+    graph.setSize (946, 354);
+    setFrameState (graph, 3.0f, 4.0f, 2.5f);
+    graph.hoverFrequency = 2500.0f; // the readout, drawn by the framework's text and paths
+
+    // The window's pixels under the graph, at an offset in a larger window:
+    // drawn straight there while one rectangle of the clip holds the graph,
+    // else through the frame (here the clip lacks one corner pixel).
+    const juce::Point<int> at (13, 7);
+    const auto paint = [&] (bool wholeClip) {
+        juce::Image window (juce::Image::ARGB, 980, 380, true, juce::SoftwareImageType());
+        juce::Graphics g (window);
+        g.setOrigin (at);
+        if (! wholeClip)
+            g.excludeClipRegion ({ graph.getWidth() - 1, graph.getHeight() - 1, 1, 1 });
+        EXPECT_EQ (kast::pixelsUnder (g, graph.getLocalBounds()).isValid(), wholeClip);
+        graph.paintEntireComponent (g, false);
+        return window;
+    };
+    const auto direct = paint (true), throughFrame = paint (false);
+
+    int differing = 0;
+    for (int y = 0; y < direct.getHeight(); ++y)
+        for (int x = 0; x < direct.getWidth(); ++x)
+            if (x != at.x + graph.getWidth() - 1 || y != at.y + graph.getHeight() - 1)
+                differing += direct.getPixelAt (x, y) == throughFrame.getPixelAt (x, y) ? 0 : 1;
+    EXPECT_EQ (differing, 0);
+    EXPECT_EQ (direct.getPixelAt (at.x + 400, at.y + 200).getAlpha(), 255); // opaque, as the frame is
 }

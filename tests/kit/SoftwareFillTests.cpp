@@ -89,6 +89,12 @@ const Setting settings[] = {
           g.reduceClipRegion (2, 4, 60, 50);
           g.excludeClipRegion ({ 30, 10, 5, 20 });
       } },
+    { "a clip through the shapes",
+      [] (juce::Graphics& g) {
+          // Its edges cut every shape, on both axes.
+          g.reduceClipRegion (33, 14, 20, 29);
+          g.excludeClipRegion ({ 40, 20, 3, 40 });
+      } },
     { "nothing left to draw", [] (juce::Graphics& g) { g.reduceClipRegion (0, 0, 0, 0); } },
     { "a clip to a path (the renderer's own way)",
       [] (juce::Graphics& g) {
@@ -233,10 +239,17 @@ TEST (SoftwareFill, TheKeptCoverageFollowsTheKeyThePlaceAndTheClip)
     EXPECT_FALSE (fill.lastFillWasCached());
 
     {
-        // A clip that cuts through the path: filled the renderer's way.
+        // A clip that cuts through the path: its table is the clip's own,
+        // kept while the clip stays.
         const juce::Graphics::ScopedSaveState sg (g), sr (r);
         g.reduceClipRegion (0, 0, 24, 70);
         r.reduceClipRegion (0, 0, 24, 70);
+        both (other, 2);
+        EXPECT_FALSE (fill.lastFillWasCached());
+        both (other, 2);
+        EXPECT_TRUE (fill.lastFillWasCached());
+        g.reduceClipRegion (0, 31, 24, 70);
+        r.reduceClipRegion (0, 31, 24, 70);
         both (other, 2);
         EXPECT_FALSE (fill.lastFillWasCached());
     }
@@ -262,6 +275,34 @@ TEST (SoftwareFill, AMeterSegmentFilledAgainAndAgainGivesTheRenderersPixels)
         r.setColour (colours[i]);
         segment.fill (g, places[i], 0.6f);
         r.fillRoundedRectangle (places[i], 0.6f);
+    }
+    juce::String where;
+    EXPECT_TRUE (sameBytes (reference, image, where)) << where;
+}
+
+TEST (SoftwareFill, ADashedLineDrawnAgainAndAgainGivesTheRenderersPixels)
+{
+    auto image = noise (juce::Image::ARGB, 200, 40, 12);
+    auto reference = image.createCopy();
+    juce::Graphics g (image), r (reference);
+    kast::CachedDashedLine line;
+    const float dashes[] = { 3.0f, 4.0f }, others[] = { 2.0f, 2.5f };
+
+    // The same line twice, then at another height (a resized plot), then with other dashes.
+    const struct
+    {
+        juce::Line<float> line;
+        const float* dashes;
+    } draws[] = { { { 12.5f, 20.3f, 187.25f, 20.3f }, dashes },
+                  { { 12.5f, 20.3f, 187.25f, 20.3f }, dashes },
+                  { { 12.5f, 27.8f, 150.0f, 27.8f }, dashes },
+                  { { 12.5f, 27.8f, 150.0f, 27.8f }, others } };
+    for (const auto& d : draws)
+    {
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1f));
+        r.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1f));
+        line.draw (g, d.line, d.dashes, 2);
+        r.drawDashedLine (d.line, d.dashes, 2, 1.0f);
     }
     juce::String where;
     EXPECT_TRUE (sameBytes (reference, image, where)) << where;
