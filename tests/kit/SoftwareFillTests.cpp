@@ -258,51 +258,43 @@ TEST (SoftwareFill, TheKeptCoverageFollowsTheKeyThePlaceAndTheClip)
     EXPECT_TRUE (sameBytes (reference, image, where)) << where;
 }
 
-TEST (SoftwareFill, AMeterSegmentFilledAgainAndAgainGivesTheRenderersPixels)
+TEST (SoftwareFill, ShapesDrawnAgainAndAgainGiveTheRenderersPixels)
 {
-    auto image = noise (juce::Image::ARGB, 80, 70, 11);
-    auto reference = image.createCopy();
-    juce::Graphics g (image), r (reference);
     kast::CachedRoundedRectangle segment;
-
-    // Lit, unlit, lit again, then moved and resized as on a new layout.
-    const juce::Rectangle<float> places[] = { { 10.0f, 25.4f, 7.0f, 3.6f }, { 10.0f, 25.4f, 7.0f, 3.6f }, { 10.0f, 25.4f, 7.0f, 3.6f }, { 21.0f, 40.75f, 8.0f, 2.0f } };
-    const juce::Colour colours[] = { juce::Colour (0xff3fd17a), juce::Colour (0xff2a2d31), juce::Colour (0xffe8a040),
-                                     juce::Colour (0xffd64a3a) };
-    for (size_t i = 0; i < std::size (places); ++i)
-    {
-        g.setColour (colours[i]);
-        r.setColour (colours[i]);
-        segment.fill (g, places[i], 0.6f);
-        r.fillRoundedRectangle (places[i], 0.6f);
-    }
-    juce::String where;
-    EXPECT_TRUE (sameBytes (reference, image, where)) << where;
-}
-
-TEST (SoftwareFill, ADashedLineDrawnAgainAndAgainGivesTheRenderersPixels)
-{
-    auto image = noise (juce::Image::ARGB, 200, 40, 12);
-    auto reference = image.createCopy();
-    juce::Graphics g (image), r (reference);
     kast::CachedDashedLine line;
     const float dashes[] = { 3.0f, 4.0f }, others[] = { 2.0f, 2.5f };
+    const juce::Rectangle<float> lower (10.0f, 25.4f, 7.0f, 3.6f), moved (21.0f, 40.75f, 8.0f, 2.0f);
+    const juce::Line<float> zero (12.5f, 20.3f, 187.25f, 20.3f), resized (12.5f, 57.8f, 150.0f, 57.8f);
 
-    // The same line twice, then at another height (a resized plot), then with other dashes.
-    const struct
+    // Each step drawn by the kept shape and the framework's own call, on
+    // one picture each: a meter segment lit, unlit, lit again, then moved
+    // and resized as on a new layout; a dashed line twice, at another place,
+    // then with other dashes.
+    struct Step
     {
-        juce::Line<float> line;
-        const float* dashes;
-    } draws[] = { { { 12.5f, 20.3f, 187.25f, 20.3f }, dashes },
-                  { { 12.5f, 20.3f, 187.25f, 20.3f }, dashes },
-                  { { 12.5f, 27.8f, 150.0f, 27.8f }, dashes },
-                  { { 12.5f, 27.8f, 150.0f, 27.8f }, others } };
-    for (const auto& d : draws)
+        juce::Colour colour;
+        std::function<void (juce::Graphics&)> kept, plain;
+    };
+    const Step steps[] = {
+        { juce::Colour (0xff3fd17a), [&] (auto& g) { segment.fill (g, lower, 0.6f); }, [&] (auto& g) { g.fillRoundedRectangle (lower, 0.6f); } },
+        { juce::Colour (0xff2a2d31), [&] (auto& g) { segment.fill (g, lower, 0.6f); }, [&] (auto& g) { g.fillRoundedRectangle (lower, 0.6f); } },
+        { juce::Colour (0xffe8a040), [&] (auto& g) { segment.fill (g, lower, 0.6f); }, [&] (auto& g) { g.fillRoundedRectangle (lower, 0.6f); } },
+        { juce::Colour (0xffd64a3a), [&] (auto& g) { segment.fill (g, moved, 0.6f); }, [&] (auto& g) { g.fillRoundedRectangle (moved, 0.6f); } },
+        { juce::Colour (0x1fffffff), [&] (auto& g) { line.draw (g, zero, dashes, 2); }, [&] (auto& g) { g.drawDashedLine (zero, dashes, 2, 1.0f); } },
+        { juce::Colour (0x1fffffff), [&] (auto& g) { line.draw (g, zero, dashes, 2); }, [&] (auto& g) { g.drawDashedLine (zero, dashes, 2, 1.0f); } },
+        { juce::Colour (0x1fffffff), [&] (auto& g) { line.draw (g, resized, dashes, 2); }, [&] (auto& g) { g.drawDashedLine (resized, dashes, 2, 1.0f); } },
+        { juce::Colour (0x1fffffff), [&] (auto& g) { line.draw (g, resized, others, 2); }, [&] (auto& g) { g.drawDashedLine (resized, others, 2, 1.0f); } },
+    };
+
+    auto image = noise (juce::Image::ARGB, 200, 70, 11);
+    auto reference = image.createCopy();
+    juce::Graphics g (image), r (reference);
+    for (const auto& step : steps)
     {
-        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1f));
-        r.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1f));
-        line.draw (g, d.line, d.dashes, 2);
-        r.drawDashedLine (d.line, d.dashes, 2, 1.0f);
+        g.setColour (step.colour);
+        r.setColour (step.colour);
+        step.kept (g);
+        step.plain (r);
     }
     juce::String where;
     EXPECT_TRUE (sameBytes (reference, image, where)) << where;
