@@ -127,8 +127,9 @@ void StageGraph::prepareGround (float scale, bool zone)
 {
     if (ground.isValid() && groundHasZone == zone)
         return;
-    // ARGB (opaque throughout), as the window the frame is drawn on.
-    ground = background.convertedToFormat (juce::Image::ARGB);
+    // Unscaled, ARGB (opaque throughout) as the window the frame is drawn
+    // straight into; scaled, RGB, for the frame that is drawn scaled.
+    ground = sameScale (scale, 1.0f) ? background.convertedToFormat (juce::Image::ARGB) : background.createCopy();
     groundHasZone = zone;
     if (zone)
     {
@@ -141,8 +142,8 @@ void StageGraph::prepareGround (float scale, bool zone)
     const juce::Image::BitmapData pixels (filledGround, juce::Image::BitmapData::readWrite);
     for (int y = 0; y < pixels.height; ++y)
         for (int x = 0; x < pixels.width; ++x)
-            reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))->blend (fill);
-    frame = juce::Image (juce::Image::ARGB, ground.getWidth(), ground.getHeight(), false, juce::SoftwareImageType());
+            reinterpret_cast<juce::PixelRGB*> (pixels.getPixelPointer (x, y))->blend (fill); // the colour; alpha stays opaque
+    frame = juce::Image (ground.getFormat(), ground.getWidth(), ground.getHeight(), false, juce::SoftwareImageType());
 }
 
 void StageGraph::drawBackground (juce::Graphics& g)
