@@ -30,6 +30,25 @@ struct RendererState : juce::LowLevelGraphicsSoftwareRenderer
     }
 };
 
+// The renderer's clip as a list of rectangles, when it is one (the clip of a
+// component's paint), and whether one of them holds a whole area.
+const Regions::RectangleListRegion* rectangleClip (const SavedState* state)
+{
+    return state != nullptr && state->clip != nullptr ? dynamic_cast<const Regions::RectangleListRegion*> (state->clip.get())
+                                                      : nullptr;
+}
+
+bool oneRectangleHolds (const Regions::RectangleListRegion& rectangles, juce::Rectangle<int> area)
+{
+    return std::any_of (rectangles.clip.begin(), rectangles.clip.end(), [&] (const auto& r) { return r.contains (area); });
+}
+
+// A target the renderer fills a solid colour into pixel by pixel.
+bool isColourTarget (const juce::Image& image)
+{
+    return image.getFormat() == juce::Image::ARGB || image.getFormat() == juce::Image::RGB;
+}
+
 // What the renderer's walk over an edge table does to one pixel of a run
 // of equal coverage: the run's first pixel is blended with the colour at the
 // run's level, the others with the colour multiplied by that level (which
@@ -183,13 +202,9 @@ private:
 void fillAlphaMask (juce::Graphics& g, const juce::Image& mask, int x, int y)
 {
     auto* state = RendererState::of (g);
-    const auto* rectangles = state != nullptr && state->clip != nullptr
-                                 ? dynamic_cast<const Regions::RectangleListRegion*> (state->clip.get())
-                                 : nullptr;
-    const auto format = state != nullptr ? state->image.getFormat() : juce::Image::UnknownFormat;
-
+    const auto* rectangles = rectangleClip (state);
     if (rectangles == nullptr || ! state->transform.isOnlyTranslated || ! state->fillType.isColour()
-        || mask.getFormat() != juce::Image::SingleChannel || (format != juce::Image::ARGB && format != juce::Image::RGB))
+        || mask.getFormat() != juce::Image::SingleChannel || ! isColourTarget (state->image))
     {
         g.drawImageAt (mask, x, y, true);
         return;
@@ -200,7 +215,7 @@ void fillAlphaMask (juce::Graphics& g, const juce::Image& mask, int x, int y)
     const auto at = juce::Point<int> (x, y) + state->transform.offset;
     const auto colour = state->fillType.colour.getPixelARGB();
 
-    if (format == juce::Image::ARGB)
+    if (state->image.getFormat() == juce::Image::ARGB)
         blendMask<juce::PixelARGB> (dest, source, at, rectangles->clip, colour);
     else
         blendMask<juce::PixelRGB> (dest, source, at, rectangles->clip, colour);
@@ -251,15 +266,13 @@ void CachedPathFill::fill (juce::Graphics& g, const juce::Path& path, juce::uint
 
     // Where one rectangle of the clip holds the whole table, clipping it
     // would change nothing: the renderer's solid fill walks it as it is.
-    const auto* rectangles = dynamic_cast<const Regions::RectangleListRegion*> (state->clip.get());
-    const auto format = state->image.getFormat();
-    if (rectangles != nullptr && state->fillType.isColour() && (format == juce::Image::ARGB || format == juce::Image::RGB)
-        && std::any_of (rectangles->clip.begin(), rectangles->clip.end(), [&] (const auto& r) { return r.contains (area); }))
+    const auto* rectangles = rectangleClip (state);
+    if (rectangles != nullptr && state->fillType.isColour() && isColourTarget (state->image) && oneRectangleHolds (*rectangles, area))
     {
         const juce::Image::BitmapData dest (state->image, juce::Image::BitmapData::readWrite);
         const auto colour = state->fillType.colour.getPixelARGB();
         using namespace juce::RenderingHelpers::EdgeTableFillers;
-        if (format == juce::Image::ARGB)
+        if (state->image.getFormat() == juce::Image::ARGB)
         {
             SolidColour<juce::PixelARGB, false> filler (dest, colour);
             table->iterate (filler);
@@ -274,6 +287,7 @@ void CachedPathFill::fill (juce::Graphics& g, const juce::Path& path, juce::uint
 
     state->fillShape (*new SavedState::EdgeTableRegionType (*table), false);
 }
+
 void CachedRoundedRectangle::fill (juce::Graphics& g, juce::Rectangle<float> r, float cornerSize)
 {
     if (r != rectangle || cornerSize != corner)
@@ -329,13 +343,12 @@ juce::Image placedImage (juce::Image& target, juce::Point<int> at, int width, in
 juce::Image pixelsUnder (juce::Graphics& g, juce::Rectangle<int> area)
 {
     auto* state = RendererState::of (g);
-    if (state == nullptr || state->clip == nullptr || ! state->transform.isOnlyTranslated
-        || state->fillType.colour.getAlpha() != 0xff || state->image.getFormat() != juce::Image::ARGB || area.isEmpty())
+    const auto* rectangles = rectangleClip (state);
+    if (rectangles == nullptr || ! state->transform.isOnlyTranslated || state->fillType.colour.getAlpha() != 0xff
+        || state->image.getFormat() != juce::Image::ARGB || area.isEmpty())
         return {};
-    const auto* rectangles = dynamic_cast<const Regions::RectangleListRegion*> (state->clip.get());
     const auto placed = area + state->transform.offset;
-    if (rectangles == nullptr || ! state->image.getBounds().contains (placed)
-        || std::none_of (rectangles->clip.begin(), rectangles->clip.end(), [&] (const auto& r) { return r.contains (placed); }))
+    if (! state->image.getBounds().contains (placed) || ! oneRectangleHolds (*rectangles, placed))
         return {};
     return placedImage (state->image, -placed.getPosition(), area.getWidth(), area.getHeight());
 }

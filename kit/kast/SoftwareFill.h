@@ -7,12 +7,13 @@
 
 namespace kast
 {
-// Two drawings that a knob repeats every frame while it glows, done with
-// the software renderer's own pixel arithmetic but without the work it
-// spends each time to get there. Each gives the same pixels as the plain
-// call it stands for, bit for bit, and falls back to that call wherever it
-// cannot be sure of it (another renderer, a scaled or rotated context, a clip
-// that is not a list of rectangles).
+// Drawings the interface repeats every frame (a knob's glows, ticks and arc,
+// meter segments, the lines over a spectrum), done with the software
+// renderer's own pixel arithmetic but without the work it spends each time
+// to get there. Each gives the same pixels as the plain call it stands for,
+// bit for bit, and falls back to that call wherever it cannot be sure of it
+// (another renderer, a scaled or rotated context, a clip that is not a list
+// of rectangles).
 
 // The same as g.drawImageAt (mask, x, y, true) with the current colour: a
 // single-channel mask filled with the colour. The renderer turns the clip and
@@ -30,7 +31,6 @@ class CachedPathFill
 public:
     // pathKey identifies the path's shape: a new key builds the table again.
     void fill (juce::Graphics& g, const juce::Path& path, juce::uint64 pathKey);
-    void reset() { table.reset(); }
 
     // True when the last fill used the kept table, for tests.
     bool lastFillWasCached() const noexcept { return cachedLast; }
