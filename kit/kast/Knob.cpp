@@ -56,15 +56,11 @@ void RotarySlider::paint (juce::Graphics& g)
 
 juce::Rectangle<int> RotarySlider::glowArea()
 {
-    auto* look = dynamic_cast<LookAndFeel*> (&getLookAndFeel());
-    if (look == nullptr || ! topPaths.valid || topPaths.glowShape.isEmpty())
+    if (dynamic_cast<LookAndFeel*> (&getLookAndFeel()) == nullptr || ! topPaths.valid || topPaths.glowShape.isEmpty())
         return getLocalBounds();
     // The wider of the two glows, as the shadow cache lays out its mask,
     // with a margin where the edges of the clip touch no changed pixel.
-    const auto r = look->getSliderLayout (*this).sliderBounds;
-    const auto size = (float) juce::jmin (juce::jmax (r.getWidth() - 16, 0), juce::jmax (r.getHeight() - 16, 0));
-    const auto radius = juce::roundToInt (4.0f * juce::jmax (0.05f * size, 2.5f));
-    return topPaths.glowShape.getBounds().getSmallestIntegerContainer().expanded (radius + 3).getIntersection (getLocalBounds());
+    return topPaths.glowShape.getBounds().getSmallestIntegerContainer().expanded (topPaths.glowRadius + 3).getIntersection (getLocalBounds());
 }
 
 void RotarySlider::paintLiveTop (juce::Graphics& g)

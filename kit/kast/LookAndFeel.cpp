@@ -158,6 +158,8 @@ void LookAndFeel::drawRotaryTop (juce::Graphics& g, int x, int y, int width, int
     const bool hasArc = std::abs (p - o) > 0.001f;
     const int ticks = size >= 60.0f ? 21 : 15;
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    // The blur of the wider glow.
+    const auto glowRadius = juce::roundToInt (4.0f * aw);
 
     // The same paths as drawn below, built again only when the geometry or
     // the value changed.
@@ -174,6 +176,7 @@ void LookAndFeel::drawRotaryTop (juce::Graphics& g, int x, int y, int width, int
             else
                 paths->glowShape = circle (onCircle (cx, cy, t, p), 2.0f * aw);
             paths->glowShapeHash = ShadowCache::hashOf (paths->glowShape);
+            paths->glowRadius = glowRadius;
 
             for (int i = 0; i < ticks; ++i)
             {
@@ -209,7 +212,7 @@ void LookAndFeel::drawRotaryTop (juce::Graphics& g, int x, int y, int width, int
         const auto hash = paths != nullptr ? paths->glowShapeHash : ShadowCache::hashOf (made);
 
         auto cache = ShadowCache::shared();
-        cache->draw (g, juce::DropShadow (arcColour.withAlpha (0.6f * glow), juce::roundToInt (4.0f * aw), {}), shape, hash);
+        cache->draw (g, juce::DropShadow (arcColour.withAlpha (0.6f * glow), glowRadius, {}), shape, hash);
         cache->draw (g, juce::DropShadow (arcColour.withAlpha (glow), juce::roundToInt (2.0f * aw), {}), shape, hash);
     }
 

@@ -80,6 +80,8 @@ public:
         bool valid = false;
         juce::Path glowShape;
         juce::uint64 glowShapeHash = 0;
+        // The blur radius of the wider of the two glows drawn around it.
+        int glowRadius = 0;
         juce::Path ticks[21];
         juce::Path arc;
         // Their coverage, kept for the place they are drawn at.
