@@ -9,11 +9,11 @@
 #include <vector>
 
 // The Stage View graph's live curves, drawn straight into the graph's frame
-// (an opaque image, RGB or ARGB: only the colour of its pixels is touched). Every curve the graph draws per frame (the spectra, the stage curves,
-// their areas and the tone total) is a function of x, so a pixel column's
-// coverage follows from the curve's height at four points across the column,
-// exact in y: nothing is flattened, stroked or turned into an edge table per
-// frame. A stroke covers, at each of those points, the rows within half its
+// (an opaque image, RGB or ARGB: only the colour of its pixels is touched).
+// Every curve the graph draws per frame (the spectra, the stage curves, their
+// areas and the tone total) is a function of x, so a pixel column's coverage
+// follows from the curve's height at four points across the column, exact in
+// y: nothing is flattened, stroked or turned into an edge table per frame. A stroke covers, at each of those points, the rows within half its
 // width of the curve (a round pen); a dash is on or off by the length along
 // the curve. Pixels blend as JUCE's software renderer blends a solid colour
 // into an opaque pixel, so a fully covered pixel comes out as JUCE would draw it.

@@ -128,10 +128,7 @@ SharedSlot& slot()
     static SharedSlot s;
     return s;
 }
-} // namespace
 
-namespace
-{
 const ShadowCache::ScopedExtent* currentExtent = nullptr;
 } // namespace
 
